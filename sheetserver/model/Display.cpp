@@ -304,4 +304,16 @@ std::string displayText(const std::string& text, std::string_view format) {
     return out;
 }
 
+std::string displayCell(const CellOut& cell, Separators separators) {
+    const std::string& format = cell.format->numberFormat;
+    switch (cell.kind) {
+    case CellOut::Kind::Empty: return {};
+    case CellOut::Kind::Number: return displayNumber(cell.number, format, separators);
+    case CellOut::Kind::Text: return displayText(cell.text, format);
+    case CellOut::Kind::Formula:
+        return cell.isError ? cell.text : displayNumber(cell.number, format, separators);
+    }
+    return {};
+}
+
 }  // namespace sheet

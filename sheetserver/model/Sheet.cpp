@@ -562,42 +562,54 @@ void Sheet::setColumnWidth(const Area& columns, double characters) {
     touched();
 }
 
+void Sheet::describe(const Cell& c, CellOut& out) const {
+    out.row = int(c.row);
+    out.col = c.col();
+    out.number = 0;
+    out.text.clear();
+    out.function.clear();
+    out.top = out.left = out.bottom = out.right = 0;
+    out.isError = false;
+    out.format = &formats_[c.format];
+    switch (c.kind()) {
+    case Kind::Empty: out.kind = CellOut::Kind::Empty; break;
+    case Kind::Number:
+        out.kind = CellOut::Kind::Number;
+        out.number = c.number;
+        break;
+    case Kind::Text:
+        out.kind = CellOut::Kind::Text;
+        out.text = texts_[c.ref];
+        break;
+    case Kind::Formula: {
+        const Formula& f = formulas_[c.ref].formula;
+        out.kind = CellOut::Kind::Formula;
+        out.function = f.function;
+        out.top = f.area.top;
+        out.left = f.area.left;
+        out.bottom = f.area.bottom;
+        out.right = f.area.right;
+        out.number = evaluate(f, &out.isError);
+        if (out.isError) out.text = "#NAME?";
+        break;
+    }
+    }
+}
+
 void Sheet::forEachCell(const std::function<void(const CellOut&)>& visit) const {
     CellOut out;
     for (const Cell& c : cells_) {
-        out.row = int(c.row);
-        out.col = c.col();
-        out.number = 0;
-        out.text.clear();
-        out.function.clear();
-        out.top = out.left = out.bottom = out.right = 0;
-        out.isError = false;
-        out.format = &formats_[c.format];
-        switch (c.kind()) {
-        case Kind::Empty: out.kind = CellOut::Kind::Empty; break;
-        case Kind::Number:
-            out.kind = CellOut::Kind::Number;
-            out.number = c.number;
-            break;
-        case Kind::Text:
-            out.kind = CellOut::Kind::Text;
-            out.text = texts_[c.ref];
-            break;
-        case Kind::Formula: {
-            const Formula& f = formulas_[c.ref].formula;
-            out.kind = CellOut::Kind::Formula;
-            out.function = f.function;
-            out.top = f.area.top;
-            out.left = f.area.left;
-            out.bottom = f.area.bottom;
-            out.right = f.area.right;
-            out.number = evaluate(f, &out.isError);
-            if (out.isError) out.text = "#NAME?";
-            break;
-        }
-        }
+        describe(c, out);
         visit(out);
     }
+}
+
+void Sheet::forEachCellIn(const Area& area, const std::function<void(const CellOut&)>& visit) const {
+    CellOut out;
+    forEachIn(cells_, area, [&](const Cell& c) {
+        describe(c, out);
+        visit(out);
+    });
 }
 
 int Sheet::lastRow() const {

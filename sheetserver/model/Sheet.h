@@ -76,6 +76,9 @@ public:
     std::size_t storedCells() const { return cells_.size(); }
     std::size_t distinctFormats() const { return formats_.size(); }
 
+    // The cells of an area in order, as forEachCell streams them.
+    void forEachCellIn(const Area& area, const std::function<void(const CellOut&)>& visit) const;
+
     // SheetView
     std::string name() const override { return name_; }
     void forEachCell(const std::function<void(const CellOut&)>& visit) const override;
@@ -129,6 +132,7 @@ private:
     const Cell* find(int row, int col) const;
     template <class Cells, class F>
     static void forEachIn(Cells& cells, const Area& area, F&& visit);
+    void describe(const Cell& cell, CellOut& out) const;
 
     std::uint16_t background(int row, int col) const;
     std::uint16_t formatIdAt(int row, int col) const;
