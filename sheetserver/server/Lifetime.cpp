@@ -8,6 +8,11 @@ namespace server {
 
 namespace {
 constexpr UINT kRunLater = WM_APP + 0x51;
+constexpr UINT kMaybeShutDown = WM_APP + 0x52;
+}
+
+void Lifetime::release() {
+    if (--count_ == 0) PostThreadMessageA(thread_, kMaybeShutDown, 0, 0);
 }
 
 void Lifetime::shutDown() {
@@ -24,8 +29,30 @@ void Lifetime::later(std::function<void()> work) {
         task.release();  // the message owns it now
 }
 
+void Lifetime::after(unsigned ms, std::function<void()> work) {
+    UINT_PTR id = SetTimer(nullptr, 0, ms, nullptr);
+    if (id) timers_[id] = std::move(work);
+}
+
 bool Lifetime::runLater(const MSG& msg) {
-    if (msg.hwnd != nullptr || msg.message != kRunLater) return false;
+    if (msg.hwnd != nullptr) return false;
+    if (msg.message == WM_TIMER) {
+        auto it = timers_.find(msg.wParam);
+        if (it == timers_.end()) return false;
+        KillTimer(nullptr, msg.wParam);
+        std::function<void()> work = std::move(it->second);
+        timers_.erase(it);
+        try {
+            work();
+        } catch (...) {
+        }
+        return true;
+    }
+    if (msg.message == kMaybeShutDown) {
+        if (idle()) shutDown();
+        return true;
+    }
+    if (msg.message != kRunLater) return false;
     std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(msg.lParam));
     try {
         (*task)();

@@ -1,11 +1,20 @@
 #pragma once
-// How long the server process lives: it counts its live objects and the locks that clients
-// hold on its class factory; when both reach zero it revokes its class object, so that no new
-// client is handed to a process on its way out, and ends its message loop.
+// How long the server process lives: it counts its running applications and the locks that
+// clients hold on its class factory; when both reach zero it revokes its class object, so that
+// no new client is handed to a process on its way out, and ends its message loop. Every other
+// object keeps its application alive, so the applications are what counts. An application that
+// has quit no longer counts, even when a reference to it or to one of its objects never comes
+// back (Wine has no ping, and a client's release can fail).
+//
+// COM delivers the releases of references that clients drop on its own RPC threads, not on the
+// apartment's thread. Counts are therefore atomic, and everything with consequences (deleting
+// an object, revoking the class object) is done on the main thread, from its message loop.
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
+#include <map>
 
 namespace server {
 
@@ -16,31 +25,53 @@ public:
     Lifetime& operator=(const Lifetime&) = delete;
 
     void setClassRegistration(DWORD cookie) { cookie_ = cookie; }
-    void objectMade() { ++count_; ++made_; }
-    void objectGone() { release(); }
-    void lock() { ++count_; }
-    void unlock() { release(); }
-    bool anyObjectMade() const { return made_ > 0; }
+    void applicationStarted() { ++count_; ++made_; }
+    void applicationEnded() { release(); }
+    void lock() {
+        ++locks_;
+        ++count_;
+    }
+    // An unlock without its lock must not take an application's place in the count.
+    void unlock() {
+        long l = locks_.load();
+        while (l > 0)
+            if (locks_.compare_exchange_weak(l, l - 1)) return release();
+    }
+    bool anyApplicationMade() const { return made_ > 0; }
     bool idle() const { return count_ == 0; }
 
-    // Ends the server: revokes the class object (once) and quits the message loop.
+    // Ends the server: revokes the class object (once) and quits the message loop. Main
+    // thread only.
     void shutDown();
+
+    // Deletes an object whose last reference went: now on the main thread, otherwise from the
+    // main thread's message loop.
+    template <class Object>
+    void destroy(Object* object) {
+        if (GetCurrentThreadId() == thread_) delete object;
+        else later([object] { delete object; });
+    }
 
     // Runs `work` from the message loop, outside every COM call and window procedure: for
     // what may destroy the object or window that asks for it.
     void later(std::function<void()> work);
+    // The same after `ms` milliseconds (main thread only): for what must wait until the reply
+    // to the current call has left, which COM sends from another thread.
+    void after(unsigned ms, std::function<void()> work);
     // The message loop hands every thread message here first; true when it was ours.
     bool runLater(const MSG& msg);
 
 private:
-    void release() {
-        if (count_ > 0 && --count_ == 0) shutDown();
-    }
+    // The last release asks the loop to end the server; the loop does so only if nothing was
+    // made in between.
+    void release();
 
     DWORD thread_;
-    DWORD cookie_ = 0;
-    long count_ = 0;
-    long made_ = 0;
+    DWORD cookie_ = 0;  // main thread only
+    std::atomic<long> count_{0};
+    std::atomic<long> made_{0};
+    std::atomic<long> locks_{0};
+    std::map<UINT_PTR, std::function<void()>> timers_;  // main thread only
 };
 
 }  // namespace server
