@@ -124,8 +124,9 @@ void reportAndEnd(const std::string& message) {
     if (reporting()) endProgram(1);
     reporting() = true;
 
-    std::string text = message + "\n\n";
-    for (const auto& line : calls) text += line + "\n";
+    std::string text = message + "\n";
+    for (const auto& line : calls) text += "\n" + line;
+    if (calls.empty()) text += "\n";
     // Owned by the active window, so that the program takes no input under the box. Windows
     // keeps a system-modal box topmost as it does with MB_TOPMOST; Wine honours only the former.
     MessageBoxA(GetActiveWindow(), text.c_str(), "Program Error",

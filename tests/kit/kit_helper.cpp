@@ -89,6 +89,19 @@ int main(int argc, char** argv) {
         kit::ACTIVATEWINDOW({"main"});
     }
     if (mode == "report") raiseFromTwoLevels();
+    if (mode == "report-twice") {
+        // The first report's box dispatches the click queued before it, whose action fails too.
+        auto fail = [](int code, const char* text) {
+            base::RuntimeError e;
+            e.subsystem = "KIT";
+            e.subCode = code;
+            e.description = text;
+            base::raise(e);
+        };
+        kit_tests::defineDemo([&] { fail(8, "second"); });
+        PostMessageA(kit::detail::controlHandle("main", "button_1"), BM_CLICK, 0, 0);
+        fail(7, "first");
+    }
     if (mode == "zerodiv") {
         base::Value v = base::divide(1, 0);
         say("%d\n", v.isNumber() ? int(v.asDouble()) : -1);

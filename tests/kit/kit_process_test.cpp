@@ -135,7 +135,7 @@ TEST_F(KitProcess, ErrorReportLogsShowsAndEndsWithExitCodeOne) {
         const auto& box = run.boxes[0];
         EXPECT_EQ(box.title, "Program Error");
         EXPECT_EQ(box.text, message + "\n\nCalled from INNER<i>(" + innerLine + ")\nCalled from OUTER(" +
-                                outerLine + ")\n");
+                                outerLine + ")");
         EXPECT_TRUE(box.icon);
         EXPECT_TRUE(box.topmost);
         EXPECT_EQ(box.buttons, 1);
@@ -156,6 +156,17 @@ TEST_F(KitProcess, ErrorReportLogsShowsAndEndsWithExitCodeOne) {
         EXPECT_EQ(log.find("<html>"), 0u);
         EXPECT_EQ(log.find("<b>"), std::string::npos);
     }
+}
+
+TEST_F(KitProcess, AnErrorWhileTheReportsBoxIsOpenIsLoggedAndEndsTheProgramAtOnce) {
+    HelperRun run = runHelper("report-twice");
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_LE(run.boxes.size(), 1u);
+    std::string log = readFile(logPath);
+    auto first = log.find("Error KIT/7  first<br>"), second = log.find("Error KIT/8  second<br>");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_NE(second, std::string::npos) << log;
+    EXPECT_LT(first, second);
 }
 
 TEST_F(KitProcess, DivisionByZeroGivesZeroWithoutAReport) {

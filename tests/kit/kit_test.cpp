@@ -384,6 +384,19 @@ TEST_F(DemoWindow, TabMovesTheFocusBetweenGridAndButton) {
     EXPECT_TRUE(pumpUntil([] { return GetFocus() == grid; })) << "focus on " << GetFocus();
 }
 
+TEST_F(DemoWindow, BackFromAnotherWindowTheFocusReturnsToTheControlThatHadIt) {
+    SetFocus(button);
+    HWND other = CreateWindowExA(0, "static", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetActiveWindow(other);
+    ASSERT_EQ(GetActiveWindow(), other);
+    SetActiveWindow(main);
+    EXPECT_EQ(GetFocus(), button);
+    DestroyWindow(other);
+    SetActiveWindow(main);
+    SetFocus(grid);
+}
+
 TEST_F(DemoWindow, ARealClickRunsTheActionInsideItsDispatch) {
     int runs = 0;
     onClick = [&] { ++runs; };
