@@ -21,24 +21,24 @@ std::string lower(std::string s) {
     return s;
 }
 
-[[noreturn]] void argumentError(const std::string& operation) {
+// A value of the wrong kind, or a row number outside the grid's rows.
+[[noreturn]] void kitError(int genCode, int subCode, const char* description,
+                           const std::string& operation) {
     base::RuntimeError e;
     e.subsystem = "KIT";
-    e.genCode = base::ErrorCodes::Arg;
-    e.subCode = 1;
-    e.description = "Argument error";
+    e.genCode = genCode;
+    e.subCode = subCode;
+    e.description = description;
     e.operation = operation;
     base::raise(e);
 }
 
+[[noreturn]] void argumentError(const std::string& operation) {
+    kitError(base::ErrorCodes::Arg, 1, "Argument error", operation);
+}
+
 [[noreturn]] void boundError(const std::string& operation) {
-    base::RuntimeError e;
-    e.subsystem = "KIT";
-    e.genCode = base::ErrorCodes::Bound;
-    e.subCode = 2;
-    e.description = "Bound error";
-    e.operation = operation;
-    base::raise(e);
+    kitError(base::ErrorCodes::Bound, 2, "Bound error", operation);
 }
 
 // The failures of the system's window functions have their own box, not the error report.
