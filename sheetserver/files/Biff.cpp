@@ -228,7 +228,7 @@ std::string functionName(const std::string& name) {
     if (text.empty() || text.size() > 255) throw SaveError("The function name \"" + name.substr(0, 40) + "\" cannot be stored in a workbook file.");
     Bytes d;
     // A function (fFunc) of a Visual Basic module (fOB) that the workbook does not define: the
-    // cell calls it by name and shows #NAME?, as the application stores an unknown function.
+    // cell calls it by name, and a reader that recalculates gets #NAME? as the cached value is.
     d.u16(0x0006).u8(0).u8(unsigned(text.size())).u16(0).u16(0).u16(0).u8(0).u8(0).u8(0).u8(0);
     std::string chars = shortString(text).substr(1);  // no count: it stands in cch above
     d.raw(chars);
@@ -254,7 +254,7 @@ std::string colinfo(int col, double widthChars, bool widthSet, std::uint16_t xfI
 std::string dimensions(int firstRow, int lastRow, int firstCol, int lastCol) {
     Bytes d;
     // First used row and column, and one past the last (0-based); all 0 for an empty sheet.
-    bool empty = lastRow == 0 || lastCol == 0;
+    bool empty = firstRow == 0 || firstCol == 0 || lastRow == 0 || lastCol == 0;
     d.u32(empty ? 0 : unsigned(firstRow - 1)).u32(empty ? 0 : unsigned(lastRow));
     d.u16(empty ? 0 : unsigned(firstCol - 1)).u16(empty ? 0 : unsigned(lastCol)).u16(0);
     return record(0x0200, d.s);

@@ -54,7 +54,8 @@ std::string boundsheet(std::uint32_t sheetOffset, const std::string& name);
 std::string functionName(const std::string& name);  // NAME: a function that the file does not know
 std::string defaultRowHeight();
 std::string colinfo(int col, double widthChars, bool widthSet, std::uint16_t xf);
-std::string dimensions(int firstRow, int lastRow, int firstCol, int lastCol);  // 1-based, 0 for none
+// First and last used row and column, 1-based; a first of 0 means the sheet has no cells.
+std::string dimensions(int firstRow, int lastRow, int firstCol, int lastCol);
 std::string row(int row, int firstCol, int lastCol, double heightPoints, bool heightSet);
 std::string labelsst(int row, int col, std::uint16_t xf, std::uint32_t sst);
 std::string number(int row, int col, std::uint16_t xf, double value);

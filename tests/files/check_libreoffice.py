@@ -10,16 +10,10 @@ import subprocess
 import sys
 import tempfile
 
+from readercheck import Checks
+
 folder = sys.argv[1]
-failures = []
-checks = 0
-
-
-def check(what, got, expected):
-    global checks
-    checks += 1
-    if got != expected:
-        failures.append(f"{what}: got {got!r}, expected {expected!r}")
+check = Checks("libreoffice")
 
 
 # The web query import reads the document's style classes (number formats, "&nbsp;" as an
@@ -93,7 +87,4 @@ try:
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
-for f in failures:
-    print("FAILED:", f)
-print(f"libreoffice: {checks - len(failures)} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+check.finish()

@@ -7,16 +7,10 @@ import sys
 
 import xlrd
 
+from readercheck import Checks
+
 folder = sys.argv[1]
-failures = []
-checks = 0
-
-
-def check(what, got, expected):
-    global checks
-    checks += 1
-    if got != expected:
-        failures.append(f"{what}: got {got!r}, expected {expected!r}")
+check = Checks("xlrd")
 
 
 def open_book(name):
@@ -142,7 +136,4 @@ check("export_unknown.xls row 505", [(sh.cell_type(504, c), sh.cell_value(504, c
 check_features()
 check_strings()
 
-for f in failures:
-    print("FAILED:", f)
-print(f"xlrd: {checks - len(failures)} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+check.finish()

@@ -374,6 +374,18 @@ TEST(BiffWriter, SheetLimits) {
     EXPECT_THROW(files::biff::workbookStream(beyond), files::SaveError);
 }
 
+TEST(BiffWriter, SizesWithoutCells) {
+    TestSheet s;
+    s.height(3, 30).width(2, 20);
+    std::vector<std::string> written = records(files::biff::workbookStream(s));
+    auto has = [&](const char* bytes, std::size_t n) {
+        return std::find(written.begin(), written.end(), std::string(bytes, n)) != written.end();
+    };
+    EXPECT_TRUE(has("\x00\x02\x0E\x00" "\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 18));  // DIMENSIONS of no cells
+    // ROW 3 with no cells, 600 twips set by hand
+    EXPECT_TRUE(has("\x08\x02\x10\x00" "\x02\x00\0\0\0\0\x58\x02\0\0\0\0\x40\x01\x0F\x00", 20));
+}
+
 // Reads a stream back from a compound file by its FAT, with the DIFAT where there is one.
 std::string readCompoundStream(const std::string& file, std::string& name) {
     EXPECT_EQ(file.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
