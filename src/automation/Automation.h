@@ -8,8 +8,10 @@
 // property get, then (given an argument) a put; when all fail and the object's default value is
 // an object, the access is repeated on it. Every failure is a runtime error (generic code 1001).
 
+#include "automation/ComPtr.h"
 #include "base/Value.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,13 +36,15 @@ public:
     ~AutomationObject() override;
 
     const std::string& name() const { return name_; }
-    IDispatch* dispatch() const { return dispatch_; }
+    IDispatch* dispatch() const { return dispatch_.get(); }
 
     // member := value (a property put).
     void put(const std::string& member, const base::Value& value);
 
     // A read or a call of member with positional arguments (first argument first). An object
-    // result comes back as a Value holding a Handle named name() + ":" + MEMBER.
+    // result comes back as a Value holding a Handle named name() + ":" + MEMBER. This is also the
+    // access by a name given as text: a set by name is call(member, {value}), which lands in the
+    // put when neither a method nor a property get takes the argument.
     base::Value call(const std::string& member, const std::vector<base::Value>& args = {});
 
     // The same as call, for a result that the caller needs as an object: null when the result
@@ -48,9 +52,20 @@ public:
     Handle object(const std::string& member, const std::vector<base::Value>& args = {});
 
 private:
-    IDispatch* dispatch_;
+    struct Arguments;
+    base::Value access(const std::string& sent, const Arguments& args, bool put, int depth);
+
+    ComPtr<IDispatch> dispatch_;
     std::string name_;
 };
+
+// Where create() gets its IDispatch. Empty (the program's case): from COM. A test installs its own
+// for the current thread, to put an in-process fake where the server would be; the creator
+// returns an HRESULT and, on success, one reference in *result.
+using Creator = std::function<long(const std::string& progId, IDispatch** result)>;
+
+// Installs a creator for the current thread and returns the one it replaces.
+Creator setCreator(Creator creator);
 
 // The symbolic name of an HRESULT that a user of the program may meet ("REGDB_E_CLASSNOTREG",
 // "RPC_E_SERVER_UNAVAILABLE", ...), or "Unknown error".
