@@ -1,41 +1,20 @@
 #include "export/TEXCEL.h"
 
+#include "base/Owner.h"
+
 #include <windows.h>
 
 #include <cstring>
-#include <utility>
 
 namespace texcel {
 
 namespace {
 
-// A global memory block that is ours until the clipboard takes it.
-class GlobalBlock {
-public:
-    explicit GlobalBlock(HGLOBAL block) : block_(block) {}
-    GlobalBlock(GlobalBlock&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-    GlobalBlock& operator=(GlobalBlock&& other) noexcept {
-        if (this != &other) {
-            reset();
-            block_ = std::exchange(other.block_, nullptr);
-        }
-        return *this;
-    }
-    GlobalBlock(const GlobalBlock&) = delete;
-    GlobalBlock& operator=(const GlobalBlock&) = delete;
-    ~GlobalBlock() { reset(); }
-
-    HGLOBAL get() const { return block_; }
-    explicit operator bool() const { return block_ != nullptr; }
-    // Hands the block over to a new owner (the clipboard): it is no longer ours to free.
-    HGLOBAL release() { return std::exchange(block_, nullptr); }
-
-private:
-    void reset() {
-        if (block_) GlobalFree(std::exchange(block_, nullptr));
-    }
-    HGLOBAL block_;
+// A global memory block that is ours until the clipboard takes it (release()).
+struct FreeGlobal {
+    void operator()(HGLOBAL block) const { GlobalFree(block); }
 };
+using GlobalBlock = base::Owner<HGLOBAL, FreeGlobal>;
 
 // The clipboard, open for the scope's life. Another program may hold it open for a moment
 // (clipboard managers, a paste in progress): opening is retried for about half a second before
