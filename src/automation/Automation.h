@@ -45,6 +45,12 @@ public:
     // result comes back as a Value holding a Handle named name() + ":" + MEMBER. This is also the
     // access by a name given as text: a set by name is call(member, {value}), which lands in the
     // put when neither a method nor a property get takes the argument.
+    //
+    // A failed access raises: subsystem name(), operation the member as sent (after "_" for a
+    // put), subcode 16389, description "E_FAIL". An argument that cannot go to the server (an
+    // object that is no Automation object, a list that holds itself) raises before anything is
+    // sent, with subcode -1 and description "DISP_E_TYPEMISMATCH". A result of a type that no
+    // Value kind stands for (an error value such as a cell's #N/A) comes back as no value.
     base::Value call(const std::string& member, const std::vector<base::Value>& args = {});
 
     // The same as call, for a result that the caller needs as an object: null when the result

@@ -52,7 +52,8 @@ private:
     VARIANT v_;
 };
 
-// The EXCEPINFO that Invoke fills on a failure; its strings are ours to free.
+// The EXCEPINFO that Invoke fills on a failure; its strings are ours to free. It lives for one
+// Invoke on the stack, so it is neither copied nor moved.
 class ExcepInfo {
 public:
     ExcepInfo() = default;
@@ -69,7 +70,8 @@ private:
     EXCEPINFO e_{};
 };
 
-// OLE initialised on the current thread for the owner's lifetime.
+// OLE initialised on the current thread for the owner's lifetime. Bound to the thread and the
+// frame that made it, so it is neither copied nor moved.
 class OleScope {
 public:
     OleScope() : hr_(OleInitialize(nullptr)) {}

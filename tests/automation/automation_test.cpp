@@ -176,7 +176,7 @@ TEST(AutomationArguments, GoPositionallyWithTheirVariantTypes) {
 
 struct ResultCase {
     const char* what;
-    std::function<void(testing_support::MemberSpec&)> answer;
+    std::function<void(testing_support::FakeMember&)> answer;
     Value expected;
 };
 

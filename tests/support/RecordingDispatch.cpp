@@ -181,24 +181,24 @@ const std::string* RecordingLog::nameOf(IUnknown* p) const {
     return it == live_.end() ? nullptr : &it->second->name;
 }
 
-// ---- MemberSpec
+// ---- FakeMember
 
-MemberSpec::~MemberSpec() {
+FakeMember::~FakeMember() {
     if (same_) same_->Release();
 }
 
-MemberSpec& MemberSpec::accepts(unsigned access) {
+FakeMember& FakeMember::accepts(unsigned access) {
     accepts_ = access;
     return *this;
 }
 
-MemberSpec& MemberSpec::fails(HRESULT hr, std::wstring description) {
+FakeMember& FakeMember::fails(HRESULT hr, std::wstring description) {
     failure_ = hr;
     failureText_ = std::move(description);
     return *this;
 }
 
-MemberSpec& MemberSpec::returnsVariant(const VARIANT& v) {
+FakeMember& FakeMember::returnsVariant(const VARIANT& v) {
     auto held = std::shared_ptr<VARIANT>(new VARIANT, [](VARIANT* p) {
         VariantClear(p);
         delete p;
@@ -209,28 +209,28 @@ MemberSpec& MemberSpec::returnsVariant(const VARIANT& v) {
     return *this;
 }
 
-MemberSpec& MemberSpec::returnsI4(long v) {
+FakeMember& FakeMember::returnsI4(long v) {
     VARIANT x;
     x.vt = VT_I4;
     x.lVal = v;
     return returnsVariant(x);
 }
 
-MemberSpec& MemberSpec::returnsR8(double v) {
+FakeMember& FakeMember::returnsR8(double v) {
     VARIANT x;
     x.vt = VT_R8;
     x.dblVal = v;
     return returnsVariant(x);
 }
 
-MemberSpec& MemberSpec::returnsBool(bool v) {
+FakeMember& FakeMember::returnsBool(bool v) {
     VARIANT x;
     x.vt = VT_BOOL;
     x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
     return returnsVariant(x);
 }
 
-MemberSpec& MemberSpec::returnsText(const std::wstring& v) {
+FakeMember& FakeMember::returnsText(const std::wstring& v) {
     VARIANT x;
     x.vt = VT_BSTR;
     x.bstrVal = SysAllocStringLen(v.data(), static_cast<UINT>(v.size()));
@@ -239,12 +239,12 @@ MemberSpec& MemberSpec::returnsText(const std::wstring& v) {
     return *this;
 }
 
-MemberSpec& MemberSpec::answers(Answer answer) {
+FakeMember& FakeMember::answers(Answer answer) {
     answer_ = std::move(answer);
     return *this;
 }
 
-MemberSpec& MemberSpec::returnsNew(std::string childName, std::function<void(FakeDispatch&)> setup) {
+FakeMember& FakeMember::returnsNew(std::string childName, std::function<void(FakeDispatch&)> setup) {
     if (same_) same_->Release();
     same_ = nullptr;
     newName_ = std::move(childName);
@@ -271,26 +271,26 @@ FakeDispatch::~FakeDispatch() {
     log_->destroyedInOrder.push_back(record_->name);
 }
 
-FakeDispatch& MemberSpec::returnsSame(std::string childName) {
+FakeDispatch& FakeMember::returnsSame(std::string childName) {
     if (same_) same_->Release();
     newName_.clear();
     same_ = FakeDispatch::create(owner_->log(), std::move(childName));
     return *same_;
 }
 
-MemberSpec& FakeDispatch::member(const std::string& name) {
+FakeMember& FakeDispatch::member(const std::string& name) {
     for (auto& m : members_) {
         if (sameName(m->name_, name)) return *m;
     }
-    members_.push_back(std::make_unique<MemberSpec>());
+    members_.push_back(std::make_unique<FakeMember>());
     members_.back()->name_ = name;
     members_.back()->owner_ = this;
     return *members_.back();
 }
 
-MemberSpec& FakeDispatch::defaultValue() {
+FakeMember& FakeDispatch::defaultValue() {
     if (!default_) {
-        default_ = std::make_unique<MemberSpec>();
+        default_ = std::make_unique<FakeMember>();
         default_->name_ = "<value>";
         default_->owner_ = this;
     }
@@ -341,12 +341,12 @@ HRESULT FakeDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID lc
         call.member = utf8(names[i] ? names[i] : L"");
         call.lcid = lcid;
         ids[i] = DISPID_UNKNOWN;
-        MemberSpec* found = nullptr;
+        FakeMember* found = nullptr;
         for (std::size_t k = 0; k < members_.size(); ++k) {
             if (sameName(members_[k]->name_, call.member)) found = members_[k].get();
         }
         if (!found && anyName_) {
-            MemberSpec& m = member(call.member);
+            FakeMember& m = member(call.member);
             m.returnsNew(lowered(call.member), [](FakeDispatch& child) { child.answerAnyName(); });
             found = &m;
         }
@@ -375,7 +375,7 @@ HRESULT FakeDispatch::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAM
     call.dispid = id;
     call.lcid = lcid;
     call.flags = flags;
-    MemberSpec* m = nullptr;
+    FakeMember* m = nullptr;
     if (id == DISPID_VALUE) {
         m = default_.get();
         call.member = "<value>";
@@ -411,7 +411,7 @@ HRESULT FakeDispatch::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAM
     return hr;
 }
 
-HRESULT FakeDispatch::answer(MemberSpec& m, RecordedCall& call, VARIANT* result, EXCEPINFO* excep) {
+HRESULT FakeDispatch::answer(FakeMember& m, RecordedCall& call, VARIANT* result, EXCEPINFO* excep) {
     if (m.failure_) {
         if (*m.failure_ == DISP_E_EXCEPTION) fillException(excep, m.failureText_);
         return *m.failure_;

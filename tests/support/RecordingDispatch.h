@@ -130,33 +130,33 @@ private:
     std::map<IUnknown*, ObjectRecord*> live_;
 };
 
-class MemberSpec {
+class FakeMember {
 public:
     using Answer = std::function<HRESULT(const RecordedCall& call, VARIANT* result)>;
 
     // Which accesses succeed (Method, Get, Put, combined with |); the others give
     // DISP_E_MEMBERNOTFOUND. By default all three.
-    MemberSpec& accepts(unsigned access);
+    FakeMember& accepts(unsigned access);
     // Every access fails with hr; for DISP_E_EXCEPTION the EXCEPINFO carries the description.
-    MemberSpec& fails(HRESULT hr, std::wstring description = L"");
+    FakeMember& fails(HRESULT hr, std::wstring description = L"");
 
     // What a successful method call or get hands back (a put gives nothing). By default VT_EMPTY.
-    MemberSpec& returnsI4(long v);
-    MemberSpec& returnsR8(double v);
-    MemberSpec& returnsBool(bool v);
-    MemberSpec& returnsText(const std::wstring& v);
-    MemberSpec& returnsVariant(const VARIANT& v);   // copied
+    FakeMember& returnsI4(long v);
+    FakeMember& returnsR8(double v);
+    FakeMember& returnsBool(bool v);
+    FakeMember& returnsText(const std::wstring& v);
+    FakeMember& returnsVariant(const VARIANT& v);   // copied
     // The same child at every read; the member holds a reference to it. Returned for setting up.
     FakeDispatch& returnsSame(std::string childName);
     // A new child at every read, set up by `setup`.
-    MemberSpec& returnsNew(std::string childName, std::function<void(FakeDispatch&)> setup = {});
+    FakeMember& returnsNew(std::string childName, std::function<void(FakeDispatch&)> setup = {});
     // Full control: called for every access that passed the checks above.
-    MemberSpec& answers(Answer answer);
+    FakeMember& answers(Answer answer);
 
-    MemberSpec() = default;
-    MemberSpec(const MemberSpec&) = delete;
-    MemberSpec& operator=(const MemberSpec&) = delete;
-    ~MemberSpec();
+    FakeMember() = default;
+    FakeMember(const FakeMember&) = delete;
+    FakeMember& operator=(const FakeMember&) = delete;
+    ~FakeMember();
 
 private:
     friend class FakeDispatch;
@@ -181,9 +181,9 @@ public:
 
     // Adds the member (DISPIDs from 1, in order of adding) or returns the one of that name,
     // matched without regard to case.
-    MemberSpec& member(const std::string& name);
+    FakeMember& member(const std::string& name);
     // The default value, DISPID 0 (read without a lookup).
-    MemberSpec& defaultValue();
+    FakeMember& defaultValue();
     // Every name exists: see the header comment.
     FakeDispatch& answerAnyName();
 
@@ -204,12 +204,12 @@ public:
 private:
     FakeDispatch(RecordingLog& log, std::string name);
     ~FakeDispatch();
-    HRESULT answer(MemberSpec& m, RecordedCall& call, VARIANT* result, EXCEPINFO* excep);
+    HRESULT answer(FakeMember& m, RecordedCall& call, VARIANT* result, EXCEPINFO* excep);
 
     RecordingLog* log_;
     ObjectRecord* record_;
-    std::vector<std::unique_ptr<MemberSpec>> members_;   // index i has DISPID i + 1
-    std::unique_ptr<MemberSpec> default_;
+    std::vector<std::unique_ptr<FakeMember>> members_;   // index i has DISPID i + 1
+    std::unique_ptr<FakeMember> default_;
     bool anyName_ = false;
 };
 
