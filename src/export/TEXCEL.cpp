@@ -86,7 +86,7 @@ Value rowPlus(const Value& row, int k) {
 // text can be added to (the sum is of the same kind) and fails as a number text; every other
 // kind fails in the addition.
 std::string countLastRowText(const Value& nFila) {
-    if (nFila.isNumber()) return base::trimmedNumberText(rowPlus(nFila, 0));
+    if (nFila.isNumber()) return base::trimmedNumberText(rowPlus(nFila, 1));
     if (nFila.isDate() || (nFila.isText() && nFila.size() == 1))
         return base::trimmedNumberText(nFila);  // raises the conversion's error
     base::raiseBase("Argument error", "+", ErrorCodes::Arg, 1081);
@@ -118,7 +118,6 @@ std::string countLastRowText(const Value& nFila) {
 void pasteAt(Frame& f, const Value& sheet, int row, const std::string& text) {
     f.call(f.call(sheet, "Cells", {row, 1}), "Select");
     ClipboardResult placed = COPYCLIPBOARD(text);
-    kit::PROCESSMESSAGES();
     f.at();
     if (!placed) raiseClipboard(placed);
     f.call(sheet, "Paste");
@@ -238,8 +237,8 @@ void TEXCEL::DRAWCONTORNO(const Value& aRango, const Value& nWeight, const Value
     };
     if (on(lOuter))
         for (int edge : {xlEdgeLeft, xlEdgeTop, xlEdgeBottom, xlEdgeRight}) draw(edge);
-    if (on(lInsideH) && address.top != address.bottom) draw(xlInsideHorizontal);
     if (on(lInsideV) && address.leftLetters != address.rightLetters) draw(xlInsideVertical);
+    if (on(lInsideH) && address.top != address.bottom) draw(xlInsideHorizontal);
     kit::PROCESSMESSAGES();
 }
 
@@ -332,6 +331,7 @@ void TEXCEL::SOMBRA(const Value& aRango) {
         f.put(interior, "ColorIndex", greyColorIndex);
         f.put(interior, "Pattern", xlSolid);
     }
+    kit::PROCESSMESSAGES();
 }
 
 TEXCEL& TEXCEL::AUTOFIT(const Value& aFlags) {
