@@ -36,29 +36,30 @@ TEST(CopyClipboard, PlacesTheBytesAndOneNul) {
     }
 }
 
-TEST(CopyClipboard, WaitsForAHolderThatLetsGoSoon) {
-    ASSERT_TRUE(texcel::COPYCLIPBOARD("old").placed);
-    texcel::ClipboardResult r;
-    {
-        ClipboardHolder holder(100);
-        ASSERT_TRUE(holder.held());
-        r = texcel::COPYCLIPBOARD("new");
+// Another program holding the clipboard for a moment is waited for; one that keeps it open is
+// reported, and the clipboard keeps what it held.
+TEST(CopyClipboard, WhileAnotherProgramHoldsItOpen) {
+    const struct {
+        DWORD holdFor;
+        bool placed;
+        int failedStep;
+        std::string content;
+    } cases[] = {
+        {100, true, 0, "new\0"s},
+        {2000, false, texcel::ClipboardError::busySubCode, "old\0"s},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(texcel::COPYCLIPBOARD("old").placed);
+        texcel::ClipboardResult r;
+        {
+            ClipboardHolder holder(c.holdFor);
+            ASSERT_TRUE(holder.held());
+            r = texcel::COPYCLIPBOARD("new");
+        }
+        EXPECT_EQ(r.placed, c.placed) << c.holdFor;
+        EXPECT_EQ(r.failedStep, c.failedStep) << c.holdFor;
+        EXPECT_EQ(clipboardText(), c.content) << c.holdFor;
     }
-    EXPECT_TRUE(r.placed);
-    EXPECT_EQ(clipboardText(), "new\0"s);
-}
-
-TEST(CopyClipboard, ReportsAHolderThatKeepsItOpenAndChangesNothing) {
-    ASSERT_TRUE(texcel::COPYCLIPBOARD("old").placed);
-    texcel::ClipboardResult r;
-    {
-        ClipboardHolder holder(2000);
-        ASSERT_TRUE(holder.held());
-        r = texcel::COPYCLIPBOARD("new");
-    }
-    EXPECT_FALSE(r.placed);
-    EXPECT_EQ(r.failedStep, texcel::ClipboardError::busySubCode);
-    EXPECT_EQ(clipboardText(), "old\0"s);
 }
 
 }  // namespace
