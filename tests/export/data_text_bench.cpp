@@ -3,7 +3,9 @@
 // without the message pump after each cell. A per-row time that stays flat as the rows grow
 // shows the text is built in linear time.
 //
-// Run: build/x86_64/tests/export/export_data_text_bench.exe under wine64 (see README).
+// Not run by tools/test. After a build, with a Wine session up:
+//   WINEPREFIX=$PWD/build/x86_64/wineprefix WINEDEBUG=-all DISPLAY=<an X display>
+//   /usr/lib/wine/wine64 build/x86_64/tests/export/export_data_text_bench.exe
 
 #include "base/NumberText.h"
 #include "export/SheetTexts.h"
