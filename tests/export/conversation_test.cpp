@@ -721,6 +721,21 @@ TEST_F(Conversation, MethodsBeforeNewFailAtTheirFirstUseOfAHandle) {
     o.SAVEAS("x.htm");
 }
 
+// The error report names the method that was running.
+TEST_F(Conversation, AnErrorCarriesTheMethodsFrame) {
+    auto o = started();
+    std::vector<base::FrameInfo> frames;
+    auto previous = base::setErrorHandler([&](const base::RuntimeError& e) -> std::optional<Value> {
+        frames = base::callStack();
+        throw testing_support::RaisedError(e);
+    });
+    EXPECT_THROW(o->FUNCION("SUMA", L({0}), 10), testing_support::RaisedError);
+    base::setErrorHandler(std::move(previous));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].routine, "TEXCEL:FUNCION");
+    EXPECT_TRUE(base::callStack().empty());
+}
+
 // ---- by name
 
 TEST_F(Conversation, MethodsByNameWithoutRegardToCase) {
