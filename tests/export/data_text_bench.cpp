@@ -47,7 +47,7 @@ double perRow(const base::List& rows, bool pump, std::size_t& bytes) {
 
 int main() {
     std::printf("%10s %12s %16s %16s\n", "rows", "text bytes", "ns/row, no pump", "ns/row, pumped");
-    double first[2] = {0, 0}, last[2] = {0, 0};
+    double first[2] = {0, 0}, middle[2] = {0, 0}, last[2] = {0, 0};
     for (int n : {1000, 10000, 100000}) {
         base::List rows = generatedRows(n);
         std::size_t bytes = 0;
@@ -55,9 +55,13 @@ int main() {
         double pumped = perRow(rows, true, bytes);
         std::printf("%10d %12zu %16.1f %16.1f\n", n, bytes, plain, pumped);
         if (n == 1000) first[0] = plain, first[1] = pumped;
+        if (n == 10000) middle[0] = plain, middle[1] = pumped;
         last[0] = plain, last[1] = pumped;
     }
-    std::printf("per-row time at 100,000 rows / at 1,000 rows: %.2f without pump, %.2f pumped "
-                "(1 is linear)\n", last[0] / first[0], last[1] / first[1]);
+    // 1,000 rows' text stays in the processor's cache, the larger ones do not: compare the
+    // larger two for the growth of the algorithm itself.
+    std::printf("per-row time, 100,000 rows over 10,000: %.2f without pump, %.2f pumped; over "
+                "1,000: %.2f and %.2f (1 is linear)\n",
+                last[0] / middle[0], last[1] / middle[1], last[0] / first[0], last[1] / first[1]);
     return 0;
 }
