@@ -1,0 +1,653 @@
+#include "model/Sheet.h"
+
+#include "model/PasteText.h"
+
+#include <algorithm>
+
+namespace sheet {
+
+namespace {
+
+// Above this many single cells in one change the server refuses rather than grow by hundreds
+// of megabytes; whole columns and rows never count against it.
+constexpr long long kMaxCellsAtOnce = 4'000'000;
+
+std::size_t hashFormat(const Format& f) {
+    std::size_t h = std::hash<std::string>()(f.numberFormat);
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    mix(std::size_t(f.horizontal));
+    mix(std::size_t(f.vertical));
+    mix(f.wrap);
+    mix(std::hash<std::string>()(f.font.name));
+    mix(std::hash<double>()(f.font.size));
+    mix(f.font.bold);
+    for (const Border& b : f.borders) {
+        mix(std::size_t(b.lineStyle));
+        mix(std::size_t(b.weight));
+        mix(std::size_t(b.colorIndex));
+    }
+    mix(std::size_t(f.fillColorIndex));
+    mix(std::size_t(f.pattern));
+    return h;
+}
+
+std::string cellName(int row, int col) { return columnLetters(col) + std::to_string(row); }
+
+void refuseIfTooMany(long long cells, const Area& area) {
+    if (cells > kMaxCellsAtOnce)
+        throw Refused("The range " + addressText(area) + " holds " + std::to_string(cells) +
+                      " cells; this server changes at most 4000000 single cells at once. "
+                      "Format whole columns or rows instead.");
+}
+
+}  // namespace
+
+Sheet::Sheet(std::string name) : name_(std::move(name)) { intern(Format{}); }
+
+std::string Sheet::nameProblem(std::string_view name) {
+    if (name.empty()) return "A sheet name cannot be empty.";
+    std::string quoted = "The sheet name \"" + std::string(name) + "\"";
+    if (name.size() > 31)
+        return quoted + " has " + std::to_string(name.size()) +
+               " characters; a sheet name has at most 31.";
+    for (char c : name) {
+        if (std::string_view(":\\/?*[]").find(c) != std::string_view::npos)
+            return quoted + " contains \"" + std::string(1, c) +
+                   "\", which a sheet name cannot hold (: \\ / ? * [ ]).";
+    }
+    if (name.front() == '\'' || name.back() == '\'')
+        return quoted + " begins or ends with an apostrophe, which a sheet name cannot.";
+    return {};
+}
+
+void Sheet::setName(std::string name) {
+    std::string problem = nameProblem(name);
+    if (!problem.empty()) throw Refused(problem);
+    name_ = std::move(name);
+    touched();
+}
+
+Sheet::Cell Sheet::makeCell(int row, int col, std::uint16_t format) {
+    Cell c;
+    c.row = std::uint32_t(row);
+    c.colKind = std::uint16_t(col - 1);
+    c.format = format;
+    c.number = 0;
+    return c;
+}
+
+std::vector<Sheet::Cell>::iterator Sheet::lowerBound(int row, int col) {
+    return std::lower_bound(cells_.begin(), cells_.end(), keyOf(row, col),
+                            [](const Cell& c, std::uint64_t k) { return c.key() < k; });
+}
+
+std::vector<Sheet::Cell>::const_iterator Sheet::lowerBound(int row, int col) const {
+    return std::lower_bound(cells_.begin(), cells_.end(), keyOf(row, col),
+                            [](const Cell& c, std::uint64_t k) { return c.key() < k; });
+}
+
+const Sheet::Cell* Sheet::find(int row, int col) const {
+    auto it = lowerBound(row, col);
+    return it != cells_.end() && int(it->row) == row && it->col() == col ? &*it : nullptr;
+}
+
+template <class Cells, class F>
+void Sheet::forEachIn(Cells& cells, const Area& area, F&& visit) {
+    auto less = [](const Cell& c, std::uint64_t k) { return c.key() < k; };
+    auto it = std::lower_bound(cells.begin(), cells.end(), keyOf(area.top, area.left), less);
+    while (it != cells.end() && int(it->row) <= area.bottom) {
+        int col = it->col();
+        if (col < area.left) {
+            it = std::lower_bound(it, cells.end(), keyOf(int(it->row), area.left), less);
+        } else if (col > area.right) {
+            it = std::lower_bound(it, cells.end(), keyOf(int(it->row) + 1, area.left), less);
+        } else {
+            visit(*it);
+            ++it;
+        }
+    }
+}
+
+std::uint16_t Sheet::background(int row, int col) const {
+    if (!rowFormats_.empty()) {
+        auto r = rowFormats_.find(row);
+        if (r != rowFormats_.end()) return r->second;
+    }
+    if (!columnFormats_.empty()) {
+        auto c = columnFormats_.find(col);
+        if (c != columnFormats_.end()) return c->second;
+    }
+    return baseFormat_;
+}
+
+std::uint16_t Sheet::intern(const Format& format) {
+    std::size_t h = hashFormat(format);
+    auto [first, last] = formatIndex_.equal_range(h);
+    for (auto it = first; it != last; ++it)
+        if (formats_[it->second] == format) return it->second;
+    if (formats_.size() >= 0xFFFF)
+        throw Refused("The sheet has too many different cell formats (65535).");
+    auto id = std::uint16_t(formats_.size());
+    formats_.push_back(format);
+    formatIndex_.emplace(h, id);
+    return id;
+}
+
+void Sheet::releaseValue(Cell& cell) {
+    if (cell.kind() == Kind::Text) {
+        std::string().swap(texts_[cell.ref]);
+        freeTexts_.push_back(cell.ref);
+    } else if (cell.kind() == Kind::Formula) {
+        formulas_[cell.ref] = PlacedFormula{};
+        freeFormulas_.push_back(cell.ref);
+    }
+    cell.setKind(Kind::Empty);
+    cell.number = 0;
+}
+
+void Sheet::store(Cell& cell, Input&& input) {
+    cell.setKind(input.kind);
+    switch (input.kind) {
+    case Kind::Empty: cell.number = 0; break;
+    case Kind::Number: cell.number = input.number; break;
+    case Kind::Text:
+        if (!freeTexts_.empty()) {
+            cell.ref = freeTexts_.back();
+            freeTexts_.pop_back();
+            texts_[cell.ref] = std::move(input.text);
+        } else {
+            cell.ref = std::uint32_t(texts_.size());
+            texts_.push_back(std::move(input.text));
+        }
+        break;
+    case Kind::Formula: {
+        PlacedFormula placed{int(cell.row), cell.col(), std::move(input.formula), true};
+        if (!freeFormulas_.empty()) {
+            cell.ref = freeFormulas_.back();
+            freeFormulas_.pop_back();
+            formulas_[cell.ref] = std::move(placed);
+        } else {
+            cell.ref = std::uint32_t(formulas_.size());
+            formulas_.push_back(std::move(placed));
+        }
+        break;
+    }
+    }
+}
+
+Sheet::Input Sheet::readTyped(std::string_view typed, const Locale& locale,
+                              bool textFormat) const {
+    Input in;
+    if (typed.empty()) return in;
+    if (textFormat) {
+        in.kind = Kind::Text;
+        in.text = typed;
+    } else if (typed.front() == '\'') {
+        in.kind = Kind::Text;
+        in.text = typed.substr(1);
+    } else if (typed.front() == '=') {
+        auto parsed = parseFormula(typed, locale.language);
+        if (auto* problem = std::get_if<std::string>(&parsed)) throw Refused(*problem);
+        in.kind = Kind::Formula;
+        in.formula = std::get<Formula>(std::move(parsed));
+    } else if (auto number = parseNumber(typed, locale)) {
+        in.kind = Kind::Number;
+        in.number = *number;
+    } else {
+        in.kind = Kind::Text;
+        in.text = typed;
+    }
+    return in;
+}
+
+void Sheet::checkFormulaPlace(int row, int col, const Formula& formula,
+                              const std::vector<PlacedFormula>& pending,
+                              const std::set<std::uint64_t>* replaced) const {
+    if (formula.area.contains(row, col))
+        throw Refused("The formula for " + cellName(row, col) +
+                      " refers to its own cell; this server evaluates no circular references.");
+    auto check = [&](const PlacedFormula& other) {
+        if (!other.live || (other.row == row && other.col == col)) return;
+        bool inOther = other.formula.area.contains(row, col);
+        if (inOther || formula.area.contains(other.row, other.col)) {
+            const std::string& inner = inOther ? cellName(row, col) : cellName(other.row, other.col);
+            const std::string& outer = inOther ? cellName(other.row, other.col) : cellName(row, col);
+            throw Refused("The formula in " + inner + " would lie in the range of the formula in " +
+                          outer + "; this server evaluates formulas over values only.");
+        }
+    };
+    for (const auto& placed : formulas_)
+        if (!replaced || !replaced->count(keyOf(placed.row, placed.col))) check(placed);
+    for (const auto& placed : pending) check(placed);
+}
+
+void Sheet::materialise(const Area& area, const std::function<void(Cell&)>& visit) {
+    long long wanted = area.cellCount();
+    refuseIfTooMany(wanted, area);
+    long long existing = 0;
+    forEachIn(cells_, area, [&](Cell&) { ++existing; });
+    if (existing == wanted) {
+        forEachIn(cells_, area, visit);
+        return;
+    }
+    std::vector<Cell> out;
+    out.reserve(cells_.size() + std::size_t(wanted - existing));
+    auto it = cells_.begin();
+    for (int r = area.top; r <= area.bottom; ++r) {
+        std::uint64_t start = keyOf(r, area.left);
+        while (it != cells_.end() && it->key() < start) out.push_back(*it++);
+        for (int c = area.left; c <= area.right; ++c) {
+            if (it != cells_.end() && int(it->row) == r && it->col() == c) {
+                visit(*it);
+                out.push_back(*it++);
+            } else {
+                Cell cell = makeCell(r, c, background(r, c));
+                visit(cell);
+                out.push_back(cell);
+            }
+        }
+    }
+    out.insert(out.end(), it, cells_.end());
+    cells_.swap(out);
+}
+
+void Sheet::merge(std::vector<Cell>& incoming) {
+    std::vector<Cell> out;
+    out.reserve(cells_.size() + incoming.size());
+    auto old = cells_.begin();
+    for (Cell& in : incoming) {
+        std::uint64_t key = in.key();
+        while (old != cells_.end() && old->key() < key) out.push_back(*old++);
+        bool taken = old != cells_.end() && old->key() == key;
+        if (taken) {
+            Cell cell = *old++;
+            releaseValue(cell);
+            cell.colKind = in.colKind;
+            cell.number = in.number;  // copies the union whatever it holds
+            if (in.format != kKeepFormat) cell.format = in.format;
+            out.push_back(cell);
+        } else if (in.kind() != Kind::Empty || in.format != kKeepFormat) {
+            if (in.format == kKeepFormat) in.format = background(int(in.row), in.col());
+            out.push_back(in);
+        }
+    }
+    out.insert(out.end(), old, cells_.end());
+    cells_.swap(out);
+}
+
+void Sheet::enter(const Area& area, std::string_view typed, const Locale& locale) {
+    if (typed.empty()) return clearValues(area);
+    Input plain = readTyped(typed, locale, false);
+    bool single = area.cellCount() == 1;
+    if (plain.kind == Kind::Formula) {
+        if (!single)
+            throw Refused("A formula is entered into one cell at a time on this server; \"" +
+                          std::string(typed) + "\" was given for " + addressText(area) + ".");
+        if (!isTextFormat(formatIdAt(area.top, area.left)))
+            checkFormulaPlace(area.top, area.left, plain.formula, {});
+    }
+    materialise(area, [&](Cell& cell) {
+        releaseValue(cell);
+        Input in = isTextFormat(cell.format) ? readTyped(typed, locale, true) : plain;
+        store(cell, std::move(in));
+    });
+    touched();
+}
+
+void Sheet::setNumber(const Area& area, double value) {
+    materialise(area, [&](Cell& cell) {
+        releaseValue(cell);
+        cell.setKind(Kind::Number);
+        cell.number = value;
+    });
+    touched();
+}
+
+void Sheet::clearValues(const Area& area) {
+    forEachIn(cells_, area, [&](Cell& cell) { releaseValue(cell); });
+    touched();
+}
+
+double Sheet::evaluate(const Formula& formula, bool* isError) const {
+    *isError = false;
+    double result = 0;
+    switch (formula.kind) {
+    case FunctionKind::Sum:
+        forEachIn(cells_, formula.area, [&](const Cell& c) {
+            if (c.kind() == Kind::Number) result += c.number;
+        });
+        break;
+    case FunctionKind::CountA:
+        forEachIn(cells_, formula.area, [&](const Cell& c) {
+            if (c.kind() != Kind::Empty) result += 1;
+        });
+        break;
+    default:
+        *isError = true;
+        break;
+    }
+    return result;
+}
+
+CellValue Sheet::value(int row, int col) const {
+    CellValue v;
+    const Cell* c = find(row, col);
+    if (!c) return v;
+    switch (c->kind()) {
+    case Kind::Empty: break;
+    case Kind::Number:
+        v.kind = CellValue::Kind::Number;
+        v.number = c->number;
+        break;
+    case Kind::Text:
+        v.kind = CellValue::Kind::Text;
+        v.text = texts_[c->ref];
+        break;
+    case Kind::Formula: {
+        bool isError = false;
+        v.number = evaluate(formulas_[c->ref].formula, &isError);
+        v.kind = isError ? CellValue::Kind::Error : CellValue::Kind::Number;
+        if (isError) v.text = "#NAME?";
+        break;
+    }
+    }
+    return v;
+}
+
+bool Sheet::formulaAt(int row, int col, Formula* formula) const {
+    const Cell* c = find(row, col);
+    if (!c || c->kind() != Kind::Formula) return false;
+    if (formula) *formula = formulas_[c->ref].formula;
+    return true;
+}
+
+void Sheet::paste(int row, int col, std::string_view text, const Locale& locale) {
+    bool anyTextFormat = std::any_of(formats_.begin(), formats_.end(),
+                                     [](const Format& f) { return f.numberFormat == "@"; });
+    auto textFormatAt = [&](int r, int c) {
+        return anyTextFormat && isTextFormat(formatIdAt(r, c));
+    };
+
+    // First pass: everything that could refuse the paste, before anything changes.
+    std::size_t fields = 0;
+    bool beyond = false;
+    std::string problem;
+    std::vector<PlacedFormula> pending;
+    std::set<std::uint64_t> overwritten;  // positions of formulas the paste replaces
+    bool anyFormula = std::any_of(formulas_.begin(), formulas_.end(),
+                                  [](const PlacedFormula& f) { return f.live; });
+    splitPasteText(text, [&](int r, int c, std::string_view field) {
+        long long R = (long long)row + r, C = (long long)col + c;
+        if (R > kMaxRow || C > kMaxColumn) {
+            if (!field.empty()) beyond = true;
+            return;
+        }
+        ++fields;
+        if (anyFormula && formulaAt(int(R), int(C))) overwritten.insert(keyOf(int(R), int(C)));
+        if (!field.empty() && field.front() == '=' && problem.empty() &&
+            !textFormatAt(int(R), int(C))) {
+            auto parsed = parseFormula(field, locale.language);
+            if (auto* why = std::get_if<std::string>(&parsed)) problem = *why;
+            else pending.push_back({int(R), int(C), std::get<Formula>(parsed), true});
+        }
+    });
+    if (beyond)
+        throw Refused("The pasted text reaches beyond the last row (1048576) or column (XFD) "
+                      "when pasted at " + cellName(row, col) + ".");
+    if (!problem.empty()) throw Refused(problem);
+    for (const auto& f : pending) checkFormulaPlace(f.row, f.col, f.formula, pending, &overwritten);
+
+    // Second pass: the new cells in order, merged into the store in one go.
+    std::vector<Cell> incoming;
+    incoming.reserve(fields);
+    splitPasteText(text, [&](int r, int c, std::string_view field) {
+        long long R = (long long)row + r, C = (long long)col + c;
+        if (R > kMaxRow || C > kMaxColumn) return;
+        Cell cell = makeCell(int(R), int(C), kKeepFormat);
+        store(cell, readTyped(field, locale, textFormatAt(int(R), int(C))));
+        incoming.push_back(cell);
+    });
+    merge(incoming);
+    touched();
+}
+
+void Sheet::changeFormat(const Area& area, const std::function<void(Format&)>& change) {
+    std::vector<int> memo(formats_.size(), -1);
+    auto remap = [&](std::uint16_t id) -> std::uint16_t {
+        if (memo[id] < 0) {
+            Format f = formats_[id];
+            change(f);
+            memo[id] = intern(f);
+        }
+        return std::uint16_t(memo[id]);
+    };
+    auto inArea = [&](const Cell& c) { return c.col() >= area.left && c.col() <= area.right; };
+
+    if (area.allRows() && area.allColumns()) {
+        baseFormat_ = remap(baseFormat_);
+        for (auto& [r, id] : rowFormats_) id = remap(id);
+        for (auto& [c, id] : columnFormats_) id = remap(id);
+        for (Cell& c : cells_) c.format = remap(c.format);
+    } else if (area.allRows()) {
+        // Whole columns: the column keeps the format once. A row with a format of its own
+        // meets the column in a cell of its own, as in the application.
+        refuseIfTooMany((long long)rowFormats_.size() * area.columnCount(), area);
+        std::vector<Cell> meetings;
+        for (const auto& [r, rowFormat] : rowFormats_)
+            for (int c = area.left; c <= area.right; ++c)
+                if (!find(r, c)) meetings.push_back(makeCell(r, c, remap(rowFormat)));
+        for (int c = area.left; c <= area.right; ++c) {
+            auto it = columnFormats_.find(c);
+            std::uint16_t old = it != columnFormats_.end() ? it->second : baseFormat_;
+            columnFormats_[c] = remap(old);
+        }
+        for (Cell& c : cells_)
+            if (inArea(c)) c.format = remap(c.format);
+        merge(meetings);
+    } else if (area.allColumns()) {
+        refuseIfTooMany((long long)columnFormats_.size() * area.rowCount(), area);
+        std::vector<Cell> meetings;
+        for (const auto& [c, colFormat] : columnFormats_)
+            for (int r = area.top; r <= area.bottom; ++r)
+                if (!find(r, c) && !rowFormats_.count(r))
+                    meetings.push_back(makeCell(r, c, remap(colFormat)));
+        std::sort(meetings.begin(), meetings.end(),
+                  [](const Cell& a, const Cell& b) { return a.key() < b.key(); });
+        for (int r = area.top; r <= area.bottom; ++r) {
+            auto it = rowFormats_.find(r);
+            std::uint16_t old = it != rowFormats_.end() ? it->second : baseFormat_;
+            rowFormats_[r] = remap(old);
+        }
+        forEachIn(cells_, area, [&](Cell& c) { c.format = remap(c.format); });
+        merge(meetings);
+    } else {
+        materialise(area, [&](Cell& c) { c.format = remap(c.format); });
+    }
+    touched();
+}
+
+const Format& Sheet::formatAt(int row, int col) const {
+    return formats_[formatIdAt(row, col)];
+}
+
+std::uint16_t Sheet::formatIdAt(int row, int col) const {
+    const Cell* c = find(row, col);
+    return c ? c->format : background(row, col);
+}
+
+std::vector<const Format*> Sheet::formatsIn(const Area& area) const {
+    std::vector<char> seen(formats_.size(), 0);
+    std::vector<const Format*> out;
+    auto add = [&](std::uint16_t id) {
+        if (!seen[id]) {
+            seen[id] = 1;
+            out.push_back(&formats_[id]);
+        }
+    };
+    // The format that positions without a cell show in a row without a format of its own.
+    auto addColumnBackgrounds = [&](int left, int right) {
+        long long formatted = 0;
+        for (auto it = columnFormats_.lower_bound(left); it != columnFormats_.end() && it->first <= right; ++it) {
+            add(it->second);
+            ++formatted;
+        }
+        if (formatted < (long long)right - left + 1) add(baseFormat_);
+    };
+
+    std::vector<std::pair<int, int>> rowsWithCells;  // row, cells in the area
+    forEachIn(cells_, area, [&](const Cell& c) {
+        add(c.format);
+        if (rowsWithCells.empty() || rowsWithCells.back().first != int(c.row))
+            rowsWithCells.push_back({int(c.row), 0});
+        ++rowsWithCells.back().second;
+    });
+    int width = int(area.columnCount());
+    for (const auto& [r, count] : rowsWithCells) {
+        if (count == width) continue;
+        auto rf = rowFormats_.find(r);
+        if (rf != rowFormats_.end()) {
+            add(rf->second);
+            continue;
+        }
+        std::vector<char> present(std::size_t(width), 0);
+        forEachIn(cells_, Area{r, area.left, r, area.right},
+                  [&](const Cell& c) { present[std::size_t(c.col() - area.left)] = 1; });
+        for (int c = area.left; c <= area.right; ++c)
+            if (!present[std::size_t(c - area.left)]) {
+                auto cf = columnFormats_.find(c);
+                add(cf != columnFormats_.end() ? cf->second : baseFormat_);
+            }
+    }
+    // Rows of the area with no cell in it at all.
+    long long emptyRows = area.rowCount() - (long long)rowsWithCells.size();
+    if (emptyRows > 0) {
+        long long emptyFormattedRows = 0;
+        std::size_t k = 0;
+        for (auto it = rowFormats_.lower_bound(area.top); it != rowFormats_.end() && it->first <= area.bottom; ++it) {
+            while (k < rowsWithCells.size() && rowsWithCells[k].first < it->first) ++k;
+            if (k < rowsWithCells.size() && rowsWithCells[k].first == it->first) continue;
+            add(it->second);
+            ++emptyFormattedRows;
+        }
+        if (emptyRows > emptyFormattedRows) addColumnBackgrounds(area.left, area.right);
+    }
+    return out;
+}
+
+void Sheet::setRowHeight(const Area& rows, double points) {
+    if (!(points >= 0 && points <= 409))
+        throw Refused("A row height is from 0 to 409 points; " + std::to_string(points) +
+                      " was given.");
+    if (rows.allRows()) {
+        rowHeights_.clear();
+        defaultRowHeight_ = points;
+        defaultRowHeightSet_ = true;
+    } else {
+        for (int r = rows.top; r <= rows.bottom; ++r) rowHeights_[r] = points;
+    }
+    touched();
+}
+
+void Sheet::setColumnWidth(const Area& columns, double characters) {
+    if (!(characters >= 0 && characters <= 255))
+        throw Refused("A column width is from 0 to 255 characters; " +
+                      std::to_string(characters) + " was given.");
+    if (columns.allColumns()) {
+        columnWidths_.clear();
+        defaultColumnWidth_ = characters;
+        defaultColumnWidthSet_ = true;
+    } else {
+        for (int c = columns.left; c <= columns.right; ++c) columnWidths_[c] = characters;
+    }
+    touched();
+}
+
+void Sheet::describe(const Cell& c, CellOut& out) const {
+    out.row = int(c.row);
+    out.col = c.col();
+    out.number = 0;
+    out.text.clear();
+    out.function.clear();
+    out.top = out.left = out.bottom = out.right = 0;
+    out.isError = false;
+    out.format = &formats_[c.format];
+    switch (c.kind()) {
+    case Kind::Empty: out.kind = CellOut::Kind::Empty; break;
+    case Kind::Number:
+        out.kind = CellOut::Kind::Number;
+        out.number = c.number;
+        break;
+    case Kind::Text:
+        out.kind = CellOut::Kind::Text;
+        out.text = texts_[c.ref];
+        break;
+    case Kind::Formula: {
+        const Formula& f = formulas_[c.ref].formula;
+        out.kind = CellOut::Kind::Formula;
+        out.function = f.function;
+        out.top = f.area.top;
+        out.left = f.area.left;
+        out.bottom = f.area.bottom;
+        out.right = f.area.right;
+        out.number = evaluate(f, &out.isError);
+        if (out.isError) out.text = "#NAME?";
+        break;
+    }
+    }
+}
+
+void Sheet::forEachCell(const std::function<void(const CellOut&)>& visit) const {
+    CellOut out;
+    for (const Cell& c : cells_) {
+        describe(c, out);
+        visit(out);
+    }
+}
+
+void Sheet::forEachCellIn(const Area& area, const std::function<void(const CellOut&)>& visit) const {
+    CellOut out;
+    forEachIn(cells_, area, [&](const Cell& c) {
+        describe(c, out);
+        visit(out);
+    });
+}
+
+int Sheet::lastRow() const {
+    int last = cells_.empty() ? 0 : int(cells_.back().row);
+    if (!rowHeights_.empty()) last = std::max(last, rowHeights_.rbegin()->first);
+    if (!rowFormats_.empty()) last = std::max(last, rowFormats_.rbegin()->first);
+    return last;
+}
+
+int Sheet::lastColumn() const {
+    int last = 0;
+    for (const Cell& c : cells_) last = std::max(last, c.col());
+    if (!columnWidths_.empty()) last = std::max(last, columnWidths_.rbegin()->first);
+    if (!columnFormats_.empty()) last = std::max(last, columnFormats_.rbegin()->first);
+    return last;
+}
+
+double Sheet::columnWidth(int col) const {
+    auto it = columnWidths_.find(col);
+    return it != columnWidths_.end() ? it->second : defaultColumnWidth_;
+}
+
+bool Sheet::columnWidthSet(int col) const {
+    return defaultColumnWidthSet_ || columnWidths_.count(col) > 0;
+}
+
+const Format* Sheet::columnFormat(int col) const {
+    auto it = columnFormats_.find(col);
+    return it != columnFormats_.end() ? &formats_[it->second] : nullptr;
+}
+
+double Sheet::rowHeight(int row) const {
+    auto it = rowHeights_.find(row);
+    return it != rowHeights_.end() ? it->second : defaultRowHeight_;
+}
+
+bool Sheet::rowHeightSet(int row) const {
+    return defaultRowHeightSet_ || rowHeights_.count(row) > 0;
+}
+
+}  // namespace sheet

@@ -1,0 +1,282 @@
+#include "server/Measure.h"
+#include "server/Objects.h"
+#include "server/Window.h"
+
+#include "files/Save.h"
+
+#include <cstring>
+
+namespace server {
+
+// ---- Application ---------------------------------------------------------------------------
+
+Application::Application(Lifetime& life) : life_(life) { life_.objectMade(); }
+
+Application::~Application() {
+    window_.reset();
+    life_.objectGone();
+}
+
+std::span<const Member<Application>> Application::members() {
+    static const Member<Application> table[] = {
+        {L"Workbooks", 1, &Application::getWorkbooks, nullptr},
+        {L"ActiveSheet", 2, &Application::getActiveSheet, nullptr},
+        {L"Visible", 3, &Application::getVisible, &Application::putVisible},
+        {L"DisplayAlerts", 4, &Application::getDisplayAlerts, &Application::putDisplayAlerts},
+        {L"Quit", 5, &Application::quit, nullptr},
+    };
+    return table;
+}
+
+void Application::checkRunning() const {
+    if (quitting_) refuse("The application has quit.");
+}
+
+std::shared_ptr<WorkbookState> Application::addWorkbook() {
+    auto book = std::make_shared<WorkbookState>();
+    book->name = "Book" + std::to_string(++booksMade_);
+    book->sheet = std::make_shared<sheet::Sheet>("Sheet1");
+    workbooks_.push_back(book);
+    active_ = book;
+    return book;
+}
+
+TextMeasure& Application::measure() {
+    if (!measure_) measure_ = std::make_unique<TextMeasure>();
+    return *measure_;
+}
+
+void Application::refresh() {
+    if (window_ && visible_) window_->show(active_);
+}
+
+void Application::getWorkbooks(Call& call) { call.resultDispatch(new Workbooks(*this)); }
+
+void Application::getActiveSheet(Call& call) {
+    if (!active_)
+        refuse("There is no active sheet: the application has no workbook open. Add one with "
+               "Workbooks.Add.");
+    call.resultDispatch(new Worksheet(*this, active_));
+}
+
+void Application::getVisible(Call& call) { call.resultLogical(visible_); }
+void Application::putVisible(Call& call) { setVisible(call.valueLogical()); }
+void Application::getDisplayAlerts(Call& call) { call.resultLogical(displayAlerts_); }
+void Application::putDisplayAlerts(Call& call) { displayAlerts_ = call.valueLogical(); }
+
+void Application::setVisible(bool visible) {
+    if (visible) {
+        if (!window_) window_ = std::make_unique<SheetWindow>([this] { userClosedWindow(); });
+        window_->show(active_);
+        // While its window shows, the user controls the application: it stays when every
+        // client has let it go, until the window is closed.
+        if (!userControl_ && SUCCEEDED(CoLockObjectExternal(this, TRUE, TRUE))) userControl_ = true;
+    } else {
+        if (window_) window_->hide();
+        if (userControl_) {
+            userControl_ = false;
+            CoLockObjectExternal(this, FALSE, TRUE);
+        }
+    }
+    visible_ = visible;
+}
+
+void Application::userClosedWindow() {
+    // Called from the window's procedure: releasing the lock may end the application and its
+    // window, so the release waits for the message loop.
+    auto hold = std::make_shared<ComPtr<Application>>(ComPtr<Application>::share(this));
+    life_.later([hold] {
+        Application& app = **hold;
+        if (!app.quitting_) app.setVisible(false);
+    });
+}
+
+void Application::quit(Call&) {
+    quitting_ = true;
+    auto hold = std::make_shared<ComPtr<Application>>(ComPtr<Application>::share(this));
+    life_.later([hold] { (*hold)->end(); });
+}
+
+void Application::end() {
+    // Quit: the window goes, the user's hold goes, and every client's hold on this application
+    // and on its objects is cut, so the application ends now and not when they let go.
+    window_.reset();
+    visible_ = false;
+    if (userControl_) {
+        userControl_ = false;
+        CoLockObjectExternal(this, FALSE, TRUE);
+    }
+    std::vector<ComPtr<IDispatch>> objects;
+    for (ObjectBase* child : children_) objects.push_back(ComPtr<IDispatch>::share(child));
+    for (auto& object : objects) CoDisconnectObject(object.get(), 0);
+    CoDisconnectObject(static_cast<IDispatch*>(this), 0);
+}
+
+// ---- Workbooks -----------------------------------------------------------------------------
+
+std::span<const Member<Workbooks>> Workbooks::members() {
+    static const Member<Workbooks> table[] = {
+        {L"Add", 1, &Workbooks::add, nullptr},
+        {L"Count", 2, &Workbooks::getCount, nullptr},
+    };
+    return table;
+}
+
+void Workbooks::add(Call& call) { call.resultDispatch(new Workbook(app(), app().addWorkbook())); }
+void Workbooks::getCount(Call& call) { call.resultInteger(long(app().workbookCount())); }
+
+// ---- Workbook ------------------------------------------------------------------------------
+
+std::span<const Member<Workbook>> Workbook::members() {
+    static const Member<Workbook> table[] = {
+        {L"Name", 1, &Workbook::getName, nullptr},
+        {L"SaveAs", 2, &Workbook::saveAs, nullptr, 1, 12},
+    };
+    return table;
+}
+
+void Workbook::getName(Call& call) { call.resultText(book_->name); }
+
+void Workbook::saveAs(Call& call) {
+    std::string path = call.text(0);
+    if (path.empty()) refuse("SaveAs needs the name of the file to write.");
+    int format = call.has(1) ? int(call.integer(1)) : files::kWorkbook;
+    if (format != files::kHtml && format != files::kWorkbook)
+        refuse("File format " + std::to_string(format) +
+               " is not one this server writes: it saves 44 (HTML) and -4143 (workbook).");
+    // The two passwords: a file saved without the protection asked for would be a failure
+    // reported as success.
+    for (unsigned i : {2u, 3u})
+        if (call.isText(i) && !call.text(i).empty())
+            refuse("This server does not protect files with passwords; the file was not saved.");
+    files::SaveResult saved = files::saveWorkbook(*book_->sheet, path, format);
+    if (!saved.ok) refuse(saved.error);
+    std::size_t slash = path.find_last_of("\\/:");
+    book_->name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ---- Worksheet -----------------------------------------------------------------------------
+
+std::span<const Member<Worksheet>> Worksheet::members() {
+    static const Member<Worksheet> table[] = {
+        {L"Name", 1, &Worksheet::getName, &Worksheet::putName},
+        {L"Rows", 2, &Worksheet::getRows, nullptr, 0, 1},
+        {L"Columns", 3, &Worksheet::getColumns, nullptr, 0, 1},
+        {L"Cells", 4, &Worksheet::getCells, nullptr, 0, 2},
+        {L"Range", 5, &Worksheet::getRange, nullptr, 1, 2},
+        {L"Paste", 6, &Worksheet::paste, nullptr, 0, 2},
+    };
+    return table;
+}
+
+void Worksheet::getName(Call& call) { call.resultText(book_->sheet->name()); }
+void Worksheet::putName(Call& call) { book_->sheet->setName(call.valueText()); }
+
+void Worksheet::giveRange(Call& call, const sheet::Area& area) {
+    call.resultDispatch(new Range(app(), book_, area));
+}
+
+namespace {
+
+constexpr sheet::Area kWholeSheet{1, 1, sheet::kMaxRow, sheet::kMaxColumn};
+
+int rowNumber(const Call& call, unsigned i, const char* member) {
+    double n = call.number(i);
+    if (!(n >= 1 && n <= sheet::kMaxRow))
+        refuse(std::string(member) + ": row " + std::to_string((long long)n) +
+               " does not exist; rows are numbered from 1 to 1048576.");
+    return int(n);
+}
+
+int columnNumber(const Call& call, unsigned i, const char* member) {
+    if (call.isText(i)) {
+        std::string letters = call.text(i);
+        int col = sheet::columnNumber(letters);
+        if (!col) refuse(std::string(member) + ": \"" + letters + "\" is not a column (A to XFD).");
+        return col;
+    }
+    double n = call.number(i);
+    if (!(n >= 1 && n <= sheet::kMaxColumn))
+        refuse(std::string(member) + ": column " + std::to_string((long long)n) +
+               " does not exist; columns are numbered from 1 to 16384 (A to XFD).");
+    return int(n);
+}
+
+sheet::Area addressArg(const Call& call, unsigned i) {
+    if (call.has(i) && call.arg(i).vt == VT_DISPATCH) {
+        if (auto* range = dynamic_cast<Range*>(ObjectBase::ours(call.arg(i).pdispVal)))
+            return range->area();
+        throw Refusal{DISP_E_TYPEMISMATCH, {}, UINT(call.count() - 1 - i)};
+    }
+    std::string text = call.text(i);
+    std::string problem;
+    auto area = sheet::parseAddress(text, &problem);
+    if (!area) refuse(problem);
+    return *area;
+}
+
+}  // namespace
+
+void Worksheet::getRows(Call& call) {
+    if (!call.has(0)) return giveRange(call, kWholeSheet);
+    if (call.isText(0)) {
+        sheet::Area a = addressArg(call, 0);
+        return giveRange(call, {a.top, 1, a.bottom, sheet::kMaxColumn});
+    }
+    int row = rowNumber(call, 0, "Rows");
+    giveRange(call, {row, 1, row, sheet::kMaxColumn});
+}
+
+void Worksheet::getColumns(Call& call) {
+    if (!call.has(0)) return giveRange(call, kWholeSheet);
+    if (call.isText(0) && call.text(0).find(':') != std::string::npos) {
+        sheet::Area a = addressArg(call, 0);
+        return giveRange(call, {1, a.left, sheet::kMaxRow, a.right});
+    }
+    int col = columnNumber(call, 0, "Columns");
+    giveRange(call, {1, col, sheet::kMaxRow, col});
+}
+
+void Worksheet::getCells(Call& call) {
+    if (call.count() == 0) return giveRange(call, kWholeSheet);
+    if (call.count() != 2)
+        refuse("Cells takes the row and the column of the cell, as Cells(row, column).");
+    int row = rowNumber(call, 0, "Cells");
+    int col = columnNumber(call, 1, "Cells");
+    giveRange(call, {row, col, row, col});
+}
+
+void Worksheet::getRange(Call& call) {
+    sheet::Area a = addressArg(call, 0);
+    if (call.has(1)) {
+        sheet::Area b = addressArg(call, 1);
+        a = {std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+             std::max(a.right, b.right)};
+    }
+    giveRange(call, a);
+}
+
+void Worksheet::paste(Call& call) {
+    sheet::Area target = book_->selection;
+    if (call.has(0)) {
+        auto* range = call.arg(0).vt == VT_DISPATCH
+                          ? dynamic_cast<Range*>(ObjectBase::ours(call.arg(0).pdispVal))
+                          : nullptr;
+        if (!range || &range->book() != book_.get())
+            throw Refusal{DISP_E_TYPEMISMATCH, {}, UINT(call.count() - 1)};
+        target = range->area();
+    }
+    std::string text;
+    {
+        ClipboardScope clipboard;
+        if (!clipboard.open())
+            refuse("The clipboard is held by another program; nothing was pasted.");
+        GlobalLockScope data(GetClipboardData(CF_TEXT));
+        if (!data.data()) refuse("The clipboard holds no text to paste.");
+        const char* bytes = static_cast<const char*>(data.data());
+        text.assign(bytes, strnlen(bytes, data.size()));
+    }
+    book_->sheet->paste(target.top, target.left, text, call.locale());
+}
+
+}  // namespace server
