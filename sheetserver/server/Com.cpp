@@ -23,7 +23,7 @@ std::string narrow(const wchar_t* text, int length) {
     return out;
 }
 
-std::string narrow(BSTR text) { return text ? narrow(text, int(SysStringLen(text))) : std::string(); }
+std::string fromBstr(BSTR text) { return text ? narrow(text, int(SysStringLen(text))) : std::string(); }
 
 std::wstring widen(std::string_view ansi) {
     if (ansi.empty()) return {};

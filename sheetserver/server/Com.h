@@ -163,7 +163,7 @@ private:
 };
 
 std::string narrow(const wchar_t* text, int length = -1);
-std::string narrow(BSTR text);
+std::string fromBstr(BSTR text);
 std::wstring widen(std::string_view ansi);
 
 }  // namespace server

@@ -96,7 +96,7 @@ VARIANT Call::coerce(unsigned i, VARTYPE type) const {
 
 std::string Call::text(unsigned i) const {
     VARIANT v = coerce(i, VT_BSTR);
-    std::string s = narrow(v.bstrVal);
+    std::string s = fromBstr(v.bstrVal);
     VariantClear(&v);
     return s;
 }
@@ -111,7 +111,7 @@ VARIANT Call::coerceValue(VARTYPE type) const { return convert(value(), type, 0)
 
 std::string Call::valueText() const {
     VARIANT v = coerceValue(VT_BSTR);
-    std::string s = narrow(v.bstrVal);
+    std::string s = fromBstr(v.bstrVal);
     VariantClear(&v);
     return s;
 }
