@@ -187,8 +187,8 @@ void pressToBox() {
         program.postClose();
         program.waitForExit();
     }
-    e2e::closeSheetWindows(60s);
     held->Release();
+    e2e::closeSheetWindows(60s);
     if (presses.empty()) return;
     double floor = count * roundTrip + 100;
     double press = median(presses);
