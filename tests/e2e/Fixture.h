@@ -19,6 +19,18 @@ protected:
     }
     void TearDown() override { closeSheetWindows(); }
 
+    // Starts the program, presses the button and reads the box that the press ends in, which
+    // must be the error report; empty text when none came.
+    static std::string errorReportOfAPress(Program& program) {
+        if (!program.waitForWindow()) return "";
+        program.postClick();
+        HWND box = program.waitForBox();
+        if (!box) return "";
+        kit_tests::SeenBox seen = program.dismiss(box);
+        EXPECT_EQ(seen.title, "Program Error");
+        return seen.text;
+    }
+
     // Keeps the output file as it stands under `name` in the folder that the LibreOffice check
     // reads.
     static void keepSheet(const std::string& name) {

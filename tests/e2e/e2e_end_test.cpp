@@ -52,14 +52,9 @@ TEST_F(EndedEarly, WithoutTheFolderTheSaveEndsInTheErrorReportAndWritesNothing) 
     } putBack{away};
 
     Program program;
-    ASSERT_TRUE(program.waitForWindow());
-    program.postClick();
-    HWND box = program.waitForBox();
-    ASSERT_TRUE(box);
-    kit_tests::SeenBox seen = program.dismiss(box);
-    EXPECT_EQ(seen.title, "Program Error");
-    EXPECT_THAT(seen.text, HasSubstr("SAVEAS"));
-    EXPECT_THAT(seen.text, HasSubstr("Called from TEXCEL:END("));
+    std::string report = errorReportOfAPress(program);
+    EXPECT_THAT(report, HasSubstr("SAVEAS"));
+    EXPECT_THAT(report, HasSubstr("Called from TEXCEL:END("));
     EXPECT_EQ(program.waitForExit(), 1u);
     EXPECT_FALSE(fileExists("c:\\temp"));
     EXPECT_FALSE(fileExists(std::string(away) + "\\demo.htm"));

@@ -179,14 +179,9 @@ TEST_F(WholeProgram, WithoutTheApplicationRegisteredAPressEndsInTheErrorReport) 
     } reregister;
 
     Program program;
-    ASSERT_TRUE(program.waitForWindow());
-    program.postClick();
-    HWND box = program.waitForBox();
-    ASSERT_TRUE(box);
-    kit_tests::SeenBox seen = program.dismiss(box);
-    EXPECT_EQ(seen.title, "Program Error");
-    EXPECT_THAT(seen.text, HasSubstr("Excel.Application"));
-    EXPECT_THAT(seen.text, HasSubstr("Called from FEXCEL("));
+    std::string report = errorReportOfAPress(program);
+    EXPECT_THAT(report, HasSubstr("Excel.Application"));
+    EXPECT_THAT(report, HasSubstr("Called from FEXCEL("));
     EXPECT_EQ(program.waitForExit(), 1u);
     EXPECT_THAT(readFile(errorLogPath()), HasSubstr("Called from FEXCEL("));
     EXPECT_TRUE(serverProcessIds().empty());
