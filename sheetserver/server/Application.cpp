@@ -10,11 +10,18 @@ namespace server {
 
 // ---- Application ---------------------------------------------------------------------------
 
-Application::Application(Lifetime& life) : life_(life) { life_.objectMade(); }
+Application::Application(Lifetime& life) : life_(life) { life_.applicationStarted(); }
 
 Application::~Application() {
     window_.reset();
-    life_.objectGone();
+    stopCounting();
+}
+
+void Application::stopCounting() {
+    if (!ended_) {
+        ended_ = true;
+        life_.applicationEnded();
+    }
 }
 
 std::span<const Member<Application>> Application::members() {
@@ -107,9 +114,11 @@ void Application::end() {
         CoLockObjectExternal(this, FALSE, TRUE);
     }
     std::vector<ComPtr<IDispatch>> objects;
-    for (ObjectBase* child : children_) objects.push_back(ComPtr<IDispatch>::share(child));
+    for (ObjectBase* child : children_)
+        if (child->retain()) objects.push_back(ComPtr<IDispatch>::adopt(child));
     for (auto& object : objects) CoDisconnectObject(object.get(), 0);
     CoDisconnectObject(static_cast<IDispatch*>(this), 0);
+    stopCounting();
 }
 
 // ---- Workbooks -----------------------------------------------------------------------------

@@ -7,9 +7,11 @@
 
 #include "model/Locale.h"
 #include "server/Com.h"
+#include "server/Lifetime.h"
 
 #include <oaidl.h>
 
+#include <atomic>
 #include <span>
 #include <string>
 
@@ -83,6 +85,9 @@ extern const IID IID_ISheetServerObject;
 class ObjectBase : public IDispatch {
 public:
     virtual ~ObjectBase() = default;
+    // A reference of the caller's own, unless the object's last one has gone already and its
+    // deletion is on its way (a release from an RPC thread): such an object is never revived.
+    virtual bool retain() = 0;
     // Our object behind `d` (null when it is someone else's), without a reference of its own.
     static ObjectBase* ours(IDispatch* d);
 };
@@ -123,10 +128,18 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
+    // COM releases the references that clients drop from its own RPC threads, so the count
+    // is atomic and the object is always destroyed on the server's main thread.
     STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++refs_); }
+    bool retain() override {
+        long r = refs_.load();
+        while (r > 0)
+            if (refs_.compare_exchange_weak(r, r + 1)) return true;
+        return false;
+    }
     STDMETHODIMP_(ULONG) Release() override {
         long left = --refs_;
-        if (left == 0) delete this;
+        if (left == 0) static_cast<T*>(this)->life().destroy(this);
         return ULONG(left);
     }
 
@@ -194,7 +207,7 @@ public:
     void afterCall() {}
 
 private:
-    long refs_ = 1;
+    std::atomic<long> refs_{1};
 };
 
 }  // namespace server

@@ -8,6 +8,11 @@ namespace server {
 
 namespace {
 constexpr UINT kRunLater = WM_APP + 0x51;
+constexpr UINT kMaybeShutDown = WM_APP + 0x52;
+}
+
+void Lifetime::release() {
+    if (--count_ == 0) PostThreadMessageA(thread_, kMaybeShutDown, 0, 0);
 }
 
 void Lifetime::shutDown() {
@@ -25,7 +30,12 @@ void Lifetime::later(std::function<void()> work) {
 }
 
 bool Lifetime::runLater(const MSG& msg) {
-    if (msg.hwnd != nullptr || msg.message != kRunLater) return false;
+    if (msg.hwnd != nullptr) return false;
+    if (msg.message == kMaybeShutDown) {
+        if (idle()) shutDown();
+        return true;
+    }
+    if (msg.message != kRunLater) return false;
     std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(msg.lParam));
     try {
         (*task)();

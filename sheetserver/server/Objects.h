@@ -56,6 +56,7 @@ private:
     void setVisible(bool visible);
     void userClosedWindow();
     void end();
+    void stopCounting();
 
     Lifetime& life_;
     std::vector<std::shared_ptr<WorkbookState>> workbooks_;
@@ -65,6 +66,7 @@ private:
     bool userControl_ = false;  // visible, held by CoLockObjectExternal until closed
     bool displayAlerts_ = true;
     bool quitting_ = false;
+    bool ended_ = false;  // no longer counted as running
     std::unordered_set<ObjectBase*> children_;
     std::unique_ptr<TextMeasure> measure_;
     std::unique_ptr<SheetWindow> window_;  // after the workbooks: it goes first
@@ -74,18 +76,13 @@ private:
 template <class T>
 class Child : public Dispatch<T> {
 public:
+    Lifetime& life() const { return app_->life(); }
     void beforeCall() { app_->checkRunning(); }
     void afterCall() { app_->refresh(); }
 
 protected:
-    explicit Child(Application& app) : app_(ComPtr<Application>::share(&app)) {
-        app.life().objectMade();
-        app.adopt(this);
-    }
-    ~Child() override {
-        app_->forget(this);
-        app_->life().objectGone();
-    }
+    explicit Child(Application& app) : app_(ComPtr<Application>::share(&app)) { app.adopt(this); }
+    ~Child() override { app_->forget(this); }
     Application& app() const { return *app_; }
 
 private:

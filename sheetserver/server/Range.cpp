@@ -28,9 +28,27 @@ auto uniform(const sheet::Sheet& s, const Area& area, P project)
     return value;
 }
 
-void resultOr(Call& call, const std::optional<long>& v) {
-    if (v) call.resultInteger(*v);
+void setResult(Call& call, long v) { call.resultInteger(v); }
+void setResult(Call& call, double v) { call.resultNumber(v); }
+void setResult(Call& call, bool v) { call.resultLogical(v); }
+void setResult(Call& call, const std::string& v) { call.resultText(v); }
+
+// The result of a read over many cells: their one value, or Null when they differ.
+template <class T>
+void give(Call& call, const std::optional<T>& v) {
+    if (v) setResult(call, *v);
     else call.resultNull();
+}
+
+// A row height or column width over rows or columns `from` to `to`: one value or Null. Those
+// past the last one in use all have the default, so one of them stands for all.
+template <class F>
+void giveSize(Call& call, int from, int to, int lastUsed, F size) {
+    int last = std::min(to, std::max(from, lastUsed + 1));
+    double first = size(from);
+    for (int i = from + 1; i <= last; ++i)
+        if (size(i) != first) return call.resultNull();
+    call.resultNumber(first);
 }
 
 long oneOf(const Call& call, std::initializer_list<long> allowed, const char* what) {
@@ -161,7 +179,7 @@ void Range::putNumberFormat(Call& call) {
 }
 
 void Range::getHorizontal(Call& call) {
-    resultOr(call, uniform(sheet(), area_, [](const Format& f) { return long(f.horizontal); }));
+    give(call, uniform(sheet(), area_, [](const Format& f) { return long(f.horizontal); }));
 }
 
 void Range::putHorizontal(Call& call) {
@@ -171,7 +189,7 @@ void Range::putHorizontal(Call& call) {
 }
 
 void Range::getVertical(Call& call) {
-    resultOr(call, uniform(sheet(), area_, [](const Format& f) { return long(f.vertical); }));
+    give(call, uniform(sheet(), area_, [](const Format& f) { return long(f.vertical); }));
 }
 
 void Range::putVertical(Call& call) {
@@ -180,9 +198,7 @@ void Range::putVertical(Call& call) {
 }
 
 void Range::getWrapText(Call& call) {
-    auto v = uniform(sheet(), area_, [](const Format& f) { return f.wrap; });
-    if (v) call.resultLogical(*v);
-    else call.resultNull();
+    give(call, uniform(sheet(), area_, [](const Format& f) { return f.wrap; }));
 }
 
 void Range::putWrapText(Call& call) {
@@ -191,22 +207,15 @@ void Range::putWrapText(Call& call) {
 }
 
 void Range::getRowHeight(Call& call) {
-    // Rows past the last one in use all have the default height: one of them stands for all.
-    int last = std::min(area_.bottom, std::max(area_.top, sheet().lastRow() + 1));
-    double first = sheet().rowHeight(area_.top);
-    for (int r = area_.top + 1; r <= last; ++r)
-        if (sheet().rowHeight(r) != first) return call.resultNull();
-    call.resultNumber(first);
+    giveSize(call, area_.top, area_.bottom, sheet().lastRow(),
+             [&](int r) { return sheet().rowHeight(r); });
 }
 
 void Range::putRowHeight(Call& call) { sheet().setRowHeight(rowsOf(area_), call.valueNumber()); }
 
 void Range::getColumnWidth(Call& call) {
-    int last = std::min(area_.right, std::max(area_.left, sheet().lastColumn() + 1));
-    double first = sheet().columnWidth(area_.left);
-    for (int c = area_.left + 1; c <= last; ++c)
-        if (sheet().columnWidth(c) != first) return call.resultNull();
-    call.resultNumber(first);
+    giveSize(call, area_.left, area_.right, sheet().lastColumn(),
+             [&](int c) { return sheet().columnWidth(c); });
 }
 
 void Range::putColumnWidth(Call& call) {
@@ -255,9 +264,7 @@ std::span<const Member<Font>> Font::members() {
 }
 
 void Font::getName(Call& call) {
-    auto v = uniform(sheet(), area_, [](const Format& f) { return f.font.name; });
-    if (v) call.resultText(*v);
-    else call.resultNull();
+    give(call, uniform(sheet(), area_, [](const Format& f) { return f.font.name; }));
 }
 
 void Font::putName(Call& call) {
@@ -267,9 +274,7 @@ void Font::putName(Call& call) {
 }
 
 void Font::getSize(Call& call) {
-    auto v = uniform(sheet(), area_, [](const Format& f) { return f.font.size; });
-    if (v) call.resultNumber(*v);
-    else call.resultNull();
+    give(call, uniform(sheet(), area_, [](const Format& f) { return f.font.size; }));
 }
 
 void Font::putSize(Call& call) {
@@ -280,9 +285,7 @@ void Font::putSize(Call& call) {
 }
 
 void Font::getBold(Call& call) {
-    auto v = uniform(sheet(), area_, [](const Format& f) { return f.font.bold; });
-    if (v) call.resultLogical(*v);
-    else call.resultNull();
+    give(call, uniform(sheet(), area_, [](const Format& f) { return f.font.bold; }));
 }
 
 void Font::putBold(Call& call) {
@@ -301,7 +304,7 @@ std::span<const Member<Interior>> Interior::members() {
 }
 
 void Interior::getColorIndex(Call& call) {
-    resultOr(call, uniform(sheet(), area_, [](const Format& f) { return long(f.fillColorIndex); }));
+    give(call, uniform(sheet(), area_, [](const Format& f) { return long(f.fillColorIndex); }));
 }
 
 void Interior::putColorIndex(Call& call) {
@@ -319,7 +322,7 @@ void Interior::putColorIndex(Call& call) {
 }
 
 void Interior::getPattern(Call& call) {
-    resultOr(call, uniform(sheet(), area_, [](const Format& f) { return long(f.pattern); }));
+    give(call, uniform(sheet(), area_, [](const Format& f) { return long(f.pattern); }));
 }
 
 void Interior::putPattern(Call& call) {
@@ -405,7 +408,7 @@ void Border::read(Call& call, F value) {
     auto sides = sidesOf(area_, index_);
     if (sides.empty()) return call.resultNull();
     const Side& s = sides.front();
-    resultOr(call, uniform(sheet(), s.cells, [&](const Format& f) { return long(value(f.borders[s.side])); }));
+    give(call, uniform(sheet(), s.cells, [&](const Format& f) { return long(value(f.borders[s.side])); }));
 }
 
 void Border::getLineStyle(Call& call) {

@@ -81,8 +81,8 @@ std::vector<std::string> arguments(const char* commandLine) {
     return out;
 }
 
-int serve() {
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return kFailed;
+[[noreturn]] void serve() {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) ExitProcess(kFailed);
     int rc = kOk;
     {
         Lifetime life(GetCurrentThreadId());
@@ -100,7 +100,7 @@ int serve() {
                 if (life.runLater(msg)) continue;
                 if (msg.hwnd == nullptr && msg.message == WM_TIMER && msg.wParam == idleTimer) {
                     KillTimer(nullptr, idleTimer);
-                    if (!life.anyObjectMade() && life.idle()) life.shutDown();
+                    if (!life.anyApplicationMade() && life.idle()) life.shutDown();
                     continue;
                 }
                 TranslateMessage(&msg);
@@ -109,8 +109,10 @@ int serve() {
             life.shutDown();  // revokes, if the loop ended otherwise
         }
     }
-    CoUninitialize();
-    return rc;
+    // No CoUninitialize: under Wine it can wait for good on the RPC thread, which may still
+    // hold a late call from a client (a release) for this apartment. The class object is
+    // revoked and no application is left, so the process simply ends.
+    ExitProcess(UINT(rc));
 }
 
 }  // namespace
@@ -132,6 +134,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         }
     }
     if (is("unregserver")) return unregisterServer() == RegisterResult::Done ? kOk : kFailed;
-    if (is("embedding") || is("automation")) return serve();
+    if (is("embedding") || is("automation")) serve();
     return kBadCommand;
 }

@@ -7,6 +7,15 @@
 
 namespace server_test {
 
+namespace {
+std::string ansi(const wchar_t* text, int length) {
+    int n = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, length, out.data(), n, nullptr, nullptr);
+    return out;
+}
+}  // namespace
+
 int serverProcesses() {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snap == INVALID_HANDLE_VALUE) return -1;
@@ -56,11 +65,8 @@ std::string Outcome::text() const {
     VARIANT v;
     VariantInit(&v);
     std::string out;
-    if (SUCCEEDED(VariantChangeTypeEx(&v, const_cast<VARIANT*>(&result), kEnglish, 0, VT_BSTR))) {
-        int n = WideCharToMultiByte(CP_ACP, 0, v.bstrVal, int(SysStringLen(v.bstrVal)), nullptr, 0, nullptr, nullptr);
-        out.resize(std::size_t(n));
-        WideCharToMultiByte(CP_ACP, 0, v.bstrVal, int(SysStringLen(v.bstrVal)), out.data(), n, nullptr, nullptr);
-    }
+    if (SUCCEEDED(VariantChangeTypeEx(&v, const_cast<VARIANT*>(&result), kEnglish, 0, VT_BSTR)))
+        out = ansi(v.bstrVal, int(SysStringLen(v.bstrVal)));
     VariantClear(&v);
     return out;
 }
@@ -89,11 +95,8 @@ Outcome invoke(IDispatch* target, const wchar_t* member, WORD flags, std::vector
         }
         EXCEPINFO excep{};
         out.hr = target->Invoke(id, IID_NULL, lcid, flags, &params, &out.result, &excep, &out.argErr);
-        if (out.hr == DISP_E_EXCEPTION && excep.bstrDescription) {
-            int n = WideCharToMultiByte(CP_ACP, 0, excep.bstrDescription, -1, nullptr, 0, nullptr, nullptr);
-            out.description.resize(std::size_t(n > 0 ? n - 1 : 0));
-            WideCharToMultiByte(CP_ACP, 0, excep.bstrDescription, -1, out.description.data(), n, nullptr, nullptr);
-        }
+        if (out.hr == DISP_E_EXCEPTION && excep.bstrDescription)
+            out.description = ansi(excep.bstrDescription, int(SysStringLen(excep.bstrDescription)));
         SysFreeString(excep.bstrSource);
         SysFreeString(excep.bstrDescription);
         SysFreeString(excep.bstrHelpFile);

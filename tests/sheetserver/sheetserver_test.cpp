@@ -32,7 +32,11 @@ struct ClientApp {
     }
     ~ClientApp() {
         sheet.reset();
-        if (app) app->call("QUIT");
+        try {
+            if (app) app->call("QUIT");
+        } catch (const testing_support::RaisedError& e) {
+            ADD_FAILURE() << "Quit failed: " << e.error.description;
+        }
         app.reset();
         EXPECT_TRUE(waitForNoServer());
     }
