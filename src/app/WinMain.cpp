@@ -1,0 +1,16 @@
+// The program's start: the error report first, so that every runtime error from here on ends in
+// it; then the kit's state, OLE on the one thread, and MAIN, which never returns.
+
+#include "app/Main.h"
+#include "automation/Handles.h"
+#include "kit/Kit.h"
+
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    kit::installErrorHandler();
+    kit::initialize();
+    // A failed initialisation shows at the first automation call, in the error report.
+    automation::OleScope ole;
+    app::MAIN();
+}

@@ -1,0 +1,178 @@
+#include "Program.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class Done>
+bool waitUntil(Done done, std::chrono::milliseconds wait, std::chrono::milliseconds step = 10ms) {
+    auto until = Clock::now() + wait;
+    while (!done()) {
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(step);
+    }
+    return true;
+}
+
+DWORD ownerOf(HWND h) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    return pid;
+}
+
+DWORD runAndWait(std::string command) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return DWORD(-1);
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = DWORD(-1);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+}  // namespace
+
+std::string windowsPath(const std::string& linuxPath) {
+    std::string path = "Z:" + linuxPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string errorLogPath() { return windowsPath(EXCELDEMO_DIR "/ErrorLog.htm"); }
+
+bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Program::Program(const std::string& arguments) {
+    std::string command = "\"" + windowsPath(EXCELDEMO_DIR "/exceldemo.exe") + "\"";
+    if (!arguments.empty()) command += " " + arguments;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
+        pi_ = PROCESS_INFORMATION{};
+}
+
+Program::~Program() {
+    if (!pi_.hProcess) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(pi_.hProcess, 99);
+        WaitForSingleObject(pi_.hProcess, 5000);
+    }
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+}
+
+HWND Program::waitForWindow(std::chrono::milliseconds wait) {
+    waitUntil(
+        [&] {
+            for (HWND h = nullptr; (h = FindWindowExA(nullptr, h, "main", "Excel Demo"));)
+                if (ownerOf(h) == pid() && IsWindowVisible(h)) window_ = h;
+            return window_ != nullptr;
+        },
+        wait, 1ms);
+    return window_;
+}
+
+HWND Program::control(int index) const {
+    HWND c = GetWindow(window_, GW_CHILD);
+    for (int i = 0; c && i < index; ++i) c = GetWindow(c, GW_HWNDNEXT);
+    return c;
+}
+
+void Program::postClick() const {
+    HWND button = control(1);
+    PostMessageA(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+void Program::postClose() const { PostMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+HWND Program::waitForBox(std::chrono::milliseconds wait) const {
+    HWND box = nullptr;
+    waitUntil([&] { return (box = kit_tests::findBox(pid())) != nullptr || waitForExit(0ms) != STILL_ACTIVE; },
+              wait);
+    if (box) std::this_thread::sleep_for(100ms);  // let the box finish its initialisation
+    return box;
+}
+
+kit_tests::SeenBox Program::dismiss(HWND box) const {
+    kit_tests::SeenBox seen = kit_tests::readBox(box);
+    kit_tests::pressOk(box);
+    waitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10s);
+    return seen;
+}
+
+DWORD Program::waitForExit(std::chrono::milliseconds wait) const {
+    if (!pi_.hProcess) return DWORD(-1);
+    WaitForSingleObject(pi_.hProcess, DWORD(wait.count()));
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+}
+
+bool Program::noBoxFor(std::chrono::milliseconds wait) const {
+    return !waitUntil([&] { return kit_tests::findBox(pid()) != nullptr || waitForExit(0ms) != STILL_ACTIVE; },
+                      wait) &&
+           waitForExit(0ms) == STILL_ACTIVE;
+}
+
+std::vector<DWORD> serverProcessIds() {
+    std::vector<DWORD> ids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return ids;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = Process32First(snap, &entry); ok; ok = Process32Next(snap, &entry))
+        if (_stricmp(entry.szExeFile, "sheetserver.exe") == 0) ids.push_back(entry.th32ProcessID);
+    CloseHandle(snap);
+    return ids;
+}
+
+std::vector<HWND> visibleSheetWindows() {
+    std::vector<HWND> found;
+    for (HWND h = nullptr; (h = FindWindowExA(nullptr, h, "SheetServerWindow", nullptr));)
+        if (IsWindowVisible(h)) found.push_back(h);
+    return found;
+}
+
+bool closeSheetWindows(std::chrono::milliseconds wait) {
+    for (HWND h : visibleSheetWindows()) PostMessageA(h, WM_CLOSE, 0, 0);
+    return waitUntil([] { return serverProcessIds().empty(); }, wait, 50ms);
+}
+
+DWORD waitForNewServer(const std::vector<DWORD>& before, std::chrono::milliseconds wait) {
+    DWORD found = 0;
+    waitUntil(
+        [&] {
+            for (DWORD id : serverProcessIds())
+                if (std::find(before.begin(), before.end(), id) == before.end()) found = id;
+            return found != 0;
+        },
+        wait, 2ms);
+    return found;
+}
+
+DWORD runServer(const char* option) {
+    return runAndWait("\"" + windowsPath(SHEETSERVER_EXE) + "\" " + option);
+}
+
+}  // namespace e2e

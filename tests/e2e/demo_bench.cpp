@@ -1,0 +1,237 @@
+// Benchmarks of the whole program, printed as figures; tools/test does not run them (see
+// tests/e2e/run_bench.sh). Every figure is measured in this run, on this machine:
+//  1. start to shown window: exceldemo.exe next to the smallest windowed program;
+//  2. press to message box for the 500 rows against its floor: the export's automation round
+//     trips (counted through a counting wrapper around the real server) times one round trip's
+//     cost, plus the 100 ms of idle steps, with the server already running;
+//  3. the export sequence driven from here on 1,000, 10,000 and 100,000 generated rows: time
+//     per row.
+
+#include "Program.h"
+#include "app/Main.h"
+#include "automation/Automation.h"
+#include "base/RuntimeError.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Forwards every call to the real server's object and counts the ones that cross to it;
+// objects that come back are wrapped in turn.
+class CountingDispatch final : public IDispatch {
+public:
+    CountingDispatch(IDispatch* inner, long& count) : inner_(inner), count_(count) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
+            *out = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG n = --refs_;
+        if (n == 0) {
+            inner_->Release();
+            delete this;
+        }
+        return n;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { return inner_->GetTypeInfoCount(n); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT i, LCID l, ITypeInfo** t) override { return inner_->GetTypeInfo(i, l, t); }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID r, LPOLESTR* names, UINT n, LCID l, DISPID* ids) override {
+        ++count_;
+        return inner_->GetIDsOfNames(r, names, n, l, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID r, LCID l, WORD flags, DISPPARAMS* p, VARIANT* result,
+                                     EXCEPINFO* e, UINT* a) override {
+        ++count_;
+        HRESULT hr = inner_->Invoke(id, r, l, flags, p, result, e, a);
+        if (SUCCEEDED(hr) && result && result->vt == VT_DISPATCH && result->pdispVal)
+            result->pdispVal = new CountingDispatch(result->pdispVal, count_);
+        return hr;
+    }
+
+private:
+    IDispatch* inner_;
+    long& count_;
+    ULONG refs_ = 1;
+};
+
+long createReal(const std::string& progId, IDispatch** result) {
+    std::wstring wide(progId.begin(), progId.end());
+    CLSID clsid;
+    HRESULT hr = CLSIDFromProgID(wide.c_str(), &clsid);
+    if (FAILED(hr)) return hr;
+    return CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, reinterpret_cast<void**>(result));
+}
+
+// Runs the program's export sequence on `rows` here, against the real server; gives its time.
+double exportHere(const base::Value& rows) {
+    auto start = Clock::now();
+    {
+        texcel::TEXCEL excel;
+        app::exportSequence(excel, rows);
+    }
+    double ms = msSince(start);
+    // Closed as the user would; the server may stay, held by another application.
+    for (HWND h : e2e::visibleSheetWindows()) PostMessageA(h, WM_CLOSE, 0, 0);
+    for (auto until = Clock::now() + 60s; !e2e::visibleSheetWindows().empty() && Clock::now() < until;) Sleep(20);
+    return ms;
+}
+
+void startUp() {
+    auto timeToWindow = [](const std::string& exe, const char* cls, const char* title) {
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            std::string command = "\"" + exe + "\"";
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            auto start = Clock::now();
+            if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+                return -1.0;
+            HWND window = nullptr;
+            while (!window && msSince(start) < 30000) {
+                for (HWND h = nullptr; (h = FindWindowExA(nullptr, h, cls, title));) {
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(h, &pid);
+                    if (pid == pi.dwProcessId && IsWindowVisible(h)) window = h;
+                }
+                if (!window) Sleep(1);
+            }
+            times.push_back(msSince(start));
+            PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            WaitForSingleObject(pi.hProcess, 10000);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+        return median(times);
+    };
+    double demo = timeToWindow(e2e::windowsPath(EXCELDEMO_DIR "/exceldemo.exe"), "main", "Excel Demo");
+    double empty = timeToWindow(e2e::windowsPath(EMPTY_WINDOW_EXE), "empty", "Empty");
+    std::printf("start to shown window (median of 5): exceldemo %.0f ms, empty window %.0f ms, ratio %.2f\n",
+                demo, empty, demo / empty);
+}
+
+void pressToBox() {
+    // The server runs before the presses: this benchmark's own application holds it.
+    IDispatch* held = nullptr;
+    if (FAILED(createReal("Excel.Application", &held))) {
+        std::printf("press to box: no Excel.Application\n");
+        return;
+    }
+    // One round trip's cost: a name lookup and a property get, each a call across processes.
+    DISPID visible = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(L"VISIBLE");
+    const int calls = 500;
+    auto start = Clock::now();
+    for (int i = 0; i < calls; ++i) {
+        held->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &visible);
+        DISPPARAMS none{};
+        VARIANT result;
+        VariantInit(&result);
+        held->Invoke(visible, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr);
+        VariantClear(&result);
+    }
+    double roundTrip = msSince(start) / (2 * calls);
+
+    // The export's round trips, counted on a whole export of the 500 rows.
+    long count = 0;
+    auto previous = automation::setCreator([&count](const std::string& progId, IDispatch** result) {
+        IDispatch* real = nullptr;
+        long hr = createReal(progId, &real);
+        if (SUCCEEDED(hr)) *result = new CountingDispatch(real, count);
+        return hr;
+    });
+    base::Value rows = app::generateRows(500);
+    double here = exportHere(rows);
+    automation::setCreator(previous);
+
+    std::vector<double> presses;
+    {
+        e2e::Program program;
+        if (!program.waitForWindow()) {
+            std::printf("press to box: the program's window did not open\n");
+            held->Release();
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto start = Clock::now();
+            program.postClick();
+            HWND box = program.waitForBox();
+            if (!box) break;
+            presses.push_back(msSince(start) - 100);  // waitForBox waits 100 ms once it is seen
+            program.dismiss(box);
+        }
+        program.postClose();
+        program.waitForExit();
+    }
+    held->Release();
+    e2e::closeSheetWindows(60s);
+    if (presses.empty()) return;
+    double floor = count * roundTrip + 100;
+    double press = median(presses);
+    std::printf("round trip %.3f ms; the export makes %ld round trips (export driven from here: %.0f ms)\n",
+                roundTrip, count, here);
+    std::printf("press to box, 500 rows (median of %zu): %.0f ms; floor %ld x %.3f ms + 100 ms = %.0f ms; ratio %.2f\n",
+                presses.size(), press, count, roundTrip, floor, press / floor);
+}
+
+void scaling() {
+    // The server runs before the first export, so that its start is not taken for the rows'.
+    IDispatch* held = nullptr;
+    createReal("Excel.Application", &held);
+    std::vector<std::pair<int, double>> runs;
+    for (int n : {1000, 10000, 100000}) {
+        double ms = exportHere(app::generateRows(n));
+        runs.push_back({n, ms});
+        double perRow = ms * 1000 / n, first = runs[0].second * 1000 / runs[0].first;
+        std::printf("export sequence, %6d rows: %8.0f ms, %7.1f us per row (%.2f x the 1,000 rows' figure)\n", n,
+                    ms, perRow, perRow / first);
+    }
+    // What each further row costs, with the export's fixed part (round trips, idle steps) taken out.
+    for (std::size_t i = 1; i < runs.size(); ++i)
+        std::printf("each row from %d to %d rows: %.1f us\n", runs[i - 1].first, runs[i].first,
+                    (runs[i].second - runs[i - 1].second) * 1000 / (runs[i].first - runs[i - 1].first));
+    if (held) held->Release();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    base::setErrorHandler([](const base::RuntimeError& e) -> std::optional<base::Value> {
+        std::printf("runtime error: %s %s %s\n", e.subsystem.c_str(), e.description.c_str(), e.operation.c_str());
+        std::fflush(stdout);
+        ExitProcess(1);
+    });
+    OleInitialize(nullptr);
+    CreateDirectoryA("c:\\temp", nullptr);
+    std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "start") startUp();
+    if (only.empty() || only == "press") pressToBox();
+    if (only.empty() || only == "rows") scaling();
+    std::fflush(stdout);
+    OleUninitialize();
+    return 0;
+}
