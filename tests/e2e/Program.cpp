@@ -1,5 +1,7 @@
 #include "Program.h"
 
+#include "support/Process.h"
+
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -29,27 +31,9 @@ DWORD ownerOf(HWND h) {
     return pid;
 }
 
-DWORD runAndWait(std::string command) {
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return DWORD(-1);
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = DWORD(-1);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-}
-
 }  // namespace
 
-std::string windowsPath(const std::string& linuxPath) {
-    std::string path = "Z:" + linuxPath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
+std::string windowsPath(const std::string& linuxPath) { return testing_support::windowsPath(linuxPath); }
 
 std::string errorLogPath() { return windowsPath(EXCELDEMO_DIR "/ErrorLog.htm"); }
 
@@ -172,7 +156,7 @@ DWORD waitForNewServer(const std::vector<DWORD>& before, std::chrono::millisecon
 }
 
 DWORD runServer(const char* option) {
-    return runAndWait("\"" + windowsPath(SHEETSERVER_EXE) + "\" " + option);
+    return testing_support::runAndWait("\"" + windowsPath(SHEETSERVER_EXE) + "\" " + option, 60000);
 }
 
 }  // namespace e2e

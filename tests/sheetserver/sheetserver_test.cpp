@@ -2,6 +2,7 @@
 // automation client, the locale of each call, every refusal, lifetime and registration. Every
 // test ends the servers it starts, by Quit or by releasing all it holds.
 
+#include "Process.h"
 #include "ServerProcess.h"
 
 #include "automation/Automation.h"
@@ -411,21 +412,8 @@ TEST(SheetServer, InEnglishTheSpanishNamesAreUnknown) {
 
 // Runs sheetserver.exe with one switch and gives its exit code.
 DWORD runServer(const char* option) {
-    std::string path = "Z:" SHEETSERVER_EXE;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    std::string command = "\"" + path + "\" " + option;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return DWORD(-1);
-    WaitForSingleObject(pi.hProcess, 30000);
-    DWORD code = DWORD(-1);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    return testing_support::runAndWait(
+        "\"" + testing_support::windowsPath(SHEETSERVER_EXE) + "\" " + option, 30000);
 }
 
 std::string progIdClsid() {
