@@ -1,6 +1,6 @@
 #include "files/Cfb.h"
 
-#include "files/Biff.h"
+#include "files/Bytes.h"
 
 #include <stdexcept>
 #include <vector>
@@ -15,8 +15,6 @@ constexpr std::uint32_t kHeaderFat = 109;           // FAT sector numbers the he
 constexpr std::uint32_t kPerDifatSector = kPerFatSector - 1;  // the last entry links the next
 constexpr std::uint32_t kDifSect = 0xFFFFFFFC, kFatSect = 0xFFFFFFFD, kEndOfChain = 0xFFFFFFFE,
                         kFreeSect = 0xFFFFFFFF, kNoStream = 0xFFFFFFFF;
-
-using biff::Bytes;
 
 std::string entry(const std::u16string& name, unsigned type, std::uint32_t child, std::uint32_t start,
                   std::uint32_t size) {

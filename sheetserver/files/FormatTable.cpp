@@ -38,12 +38,6 @@ SheetSummary summarize(const sheet::SheetView& sheet) {
     return summary;
 }
 
-std::string columnName(int column) {
-    std::string name;
-    for (int n = column; n > 0; n = (n - 1) / 26) name.insert(name.begin(), char('A' + (n - 1) % 26));
-    return name;
-}
-
 int columnPixels(double chars) {
     // A hidden column (width 0) has no padding either.
     return chars <= 0 ? 0 : static_cast<int>(std::trunc(chars * 7 + 5));

@@ -34,9 +34,6 @@ struct SheetSummary {
 // Walks the sheet once: the formats of its cells and columns, and where its cells lie.
 SheetSummary summarize(const sheet::SheetView& sheet);
 
-// The spreadsheet's name of a 1-based column: A to Z, AA to ZZ, AAA and on.
-std::string columnName(int column);
-
 // Pixels of a column `chars` characters wide in the default font (7 px per digit, 5 px of
 // padding), and the pixels of a row `points` high, both at 96 dpi.
 int columnPixels(double chars);

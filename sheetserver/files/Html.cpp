@@ -1,6 +1,7 @@
 #include "files/Html.h"
 
 #include "files/FormatTable.h"
+#include "model/Address.h"
 #include "files/NumberFormat.h"
 
 #include <algorithm>
@@ -237,8 +238,8 @@ std::string rowStart(double heightPoints, bool heightSet) {
 }
 
 std::string formulaText(const CellOut& cell) {
-    std::string ref = columnName(cell.left) + std::to_string(cell.top);
-    if (cell.top != cell.bottom || cell.left != cell.right) ref += ":" + columnName(cell.right) + std::to_string(cell.bottom);
+    std::string ref = sheet::columnLetters(cell.left) + std::to_string(cell.top);
+    if (cell.top != cell.bottom || cell.left != cell.right) ref += ":" + sheet::columnLetters(cell.right) + std::to_string(cell.bottom);
     return "=" + cell.function + "(" + ref + ")";
 }
 

@@ -12,25 +12,6 @@ namespace {
 // of megabytes; whole columns and rows never count against it.
 constexpr long long kMaxCellsAtOnce = 4'000'000;
 
-std::size_t hashFormat(const Format& f) {
-    std::size_t h = std::hash<std::string>()(f.numberFormat);
-    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    mix(std::size_t(f.horizontal));
-    mix(std::size_t(f.vertical));
-    mix(f.wrap);
-    mix(std::hash<std::string>()(f.font.name));
-    mix(std::hash<double>()(f.font.size));
-    mix(f.font.bold);
-    for (const Border& b : f.borders) {
-        mix(std::size_t(b.lineStyle));
-        mix(std::size_t(b.weight));
-        mix(std::size_t(b.colorIndex));
-    }
-    mix(std::size_t(f.fillColorIndex));
-    mix(std::size_t(f.pattern));
-    return h;
-}
-
 std::string cellName(int row, int col) { return columnLetters(col) + std::to_string(row); }
 
 void refuseIfTooMany(long long cells, const Area& area) {
@@ -42,7 +23,7 @@ void refuseIfTooMany(long long cells, const Area& area) {
 
 }  // namespace
 
-Sheet::Sheet(std::string name) : name_(std::move(name)) { intern(Format{}); }
+Sheet::Sheet(std::string name) : name_(std::move(name)) {}
 
 std::string Sheet::nameProblem(std::string_view name) {
     if (name.empty()) return "A sheet name cannot be empty.";
@@ -106,31 +87,6 @@ void Sheet::forEachIn(Cells& cells, const Area& area, F&& visit) {
             ++it;
         }
     }
-}
-
-std::uint16_t Sheet::background(int row, int col) const {
-    if (!rowFormats_.empty()) {
-        auto r = rowFormats_.find(row);
-        if (r != rowFormats_.end()) return r->second;
-    }
-    if (!columnFormats_.empty()) {
-        auto c = columnFormats_.find(col);
-        if (c != columnFormats_.end()) return c->second;
-    }
-    return baseFormat_;
-}
-
-std::uint16_t Sheet::intern(const Format& format) {
-    std::size_t h = hashFormat(format);
-    auto [first, last] = formatIndex_.equal_range(h);
-    for (auto it = first; it != last; ++it)
-        if (formats_[it->second] == format) return it->second;
-    if (formats_.size() >= 0xFFFF)
-        throw Refused("The sheet has too many different cell formats (65535).");
-    auto id = std::uint16_t(formats_.size());
-    formats_.push_back(format);
-    formatIndex_.emplace(h, id);
-    return id;
 }
 
 void Sheet::releaseValue(Cell& cell) {
@@ -241,7 +197,7 @@ void Sheet::materialise(const Area& area, const std::function<void(Cell&)>& visi
                 visit(*it);
                 out.push_back(*it++);
             } else {
-                Cell cell = makeCell(r, c, background(r, c));
+                Cell cell = makeCell(r, c, formats_.background(r, c));
                 visit(cell);
                 out.push_back(cell);
             }
@@ -267,7 +223,7 @@ void Sheet::merge(std::vector<Cell>& incoming) {
             if (in.format != kKeepFormat) cell.format = in.format;
             out.push_back(cell);
         } else if (in.kind() != Kind::Empty || in.format != kKeepFormat) {
-            if (in.format == kKeepFormat) in.format = background(int(in.row), in.col());
+            if (in.format == kKeepFormat) in.format = formats_.background(int(in.row), in.col());
             out.push_back(in);
         }
     }
@@ -283,12 +239,12 @@ void Sheet::enter(const Area& area, std::string_view typed, const Locale& locale
         if (!single)
             throw Refused("A formula is entered into one cell at a time on this server; \"" +
                           std::string(typed) + "\" was given for " + addressText(area) + ".");
-        if (!isTextFormat(formatIdAt(area.top, area.left)))
+        if (!formats_.isText(formatIdAt(area.top, area.left)))
             checkFormulaPlace(area.top, area.left, plain.formula, {});
     }
     materialise(area, [&](Cell& cell) {
         releaseValue(cell);
-        Input in = isTextFormat(cell.format) ? readTyped(typed, locale, true) : plain;
+        Input in = formats_.isText(cell.format) ? readTyped(typed, locale, true) : plain;
         store(cell, std::move(in));
     });
     touched();
@@ -308,22 +264,25 @@ void Sheet::clearValues(const Area& area) {
     touched();
 }
 
-double Sheet::evaluate(const Formula& formula, bool* isError) const {
-    *isError = false;
-    double result = 0;
+CellValue Sheet::evaluate(const Formula& formula) const {
+    CellValue result;
+    result.kind = CellValue::Kind::Number;
     switch (formula.kind) {
     case FunctionKind::Sum:
         forEachIn(cells_, formula.area, [&](const Cell& c) {
-            if (c.kind() == Kind::Number) result += c.number;
+            if (c.kind() == Kind::Number) result.number += c.number;
         });
         break;
     case FunctionKind::CountA:
         forEachIn(cells_, formula.area, [&](const Cell& c) {
-            if (c.kind() != Kind::Empty) result += 1;
+            if (c.kind() != Kind::Empty) result.number += 1;
         });
         break;
     default:
-        *isError = true;
+        // A function that the locale does not know, as the application shows it.
+        result.kind = CellValue::Kind::Error;
+        result.number = 0;
+        result.text = "#NAME?";
         break;
     }
     return result;
@@ -343,13 +302,7 @@ CellValue Sheet::value(int row, int col) const {
         v.kind = CellValue::Kind::Text;
         v.text = texts_[c->ref];
         break;
-    case Kind::Formula: {
-        bool isError = false;
-        v.number = evaluate(formulas_[c->ref].formula, &isError);
-        v.kind = isError ? CellValue::Kind::Error : CellValue::Kind::Number;
-        if (isError) v.text = "#NAME?";
-        break;
-    }
+    case Kind::Formula: return evaluate(formulas_[c->ref].formula);
     }
     return v;
 }
@@ -362,10 +315,9 @@ bool Sheet::formulaAt(int row, int col, Formula* formula) const {
 }
 
 void Sheet::paste(int row, int col, std::string_view text, const Locale& locale) {
-    bool anyTextFormat = std::any_of(formats_.begin(), formats_.end(),
-                                     [](const Format& f) { return f.numberFormat == "@"; });
+    bool anyTextFormat = formats_.anyText();
     auto textFormatAt = [&](int r, int c) {
-        return anyTextFormat && isTextFormat(formatIdAt(r, c));
+        return anyTextFormat && formats_.isText(formatIdAt(r, c));
     };
 
     // First pass: everything that could refuse the paste, before anything changes.
@@ -412,52 +364,34 @@ void Sheet::paste(int row, int col, std::string_view text, const Locale& locale)
 }
 
 void Sheet::changeFormat(const Area& area, const std::function<void(Format&)>& change) {
-    std::vector<int> memo(formats_.size(), -1);
-    auto remap = [&](std::uint16_t id) -> std::uint16_t {
-        if (memo[id] < 0) {
-            Format f = formats_[id];
-            change(f);
-            memo[id] = intern(f);
-        }
-        return std::uint16_t(memo[id]);
-    };
+    FormatStore::Change remap(formats_, change);
     auto inArea = [&](const Cell& c) { return c.col() >= area.left && c.col() <= area.right; };
 
     if (area.allRows() && area.allColumns()) {
-        baseFormat_ = remap(baseFormat_);
-        for (auto& [r, id] : rowFormats_) id = remap(id);
-        for (auto& [c, id] : columnFormats_) id = remap(id);
+        formats_.changeAll(remap);
         for (Cell& c : cells_) c.format = remap(c.format);
     } else if (area.allRows()) {
         // Whole columns: the column keeps the format once. A row with a format of its own
         // meets the column in a cell of its own, as in the application.
-        refuseIfTooMany((long long)rowFormats_.size() * area.columnCount(), area);
+        refuseIfTooMany((long long)formats_.rows().size() * area.columnCount(), area);
         std::vector<Cell> meetings;
-        for (const auto& [r, rowFormat] : rowFormats_)
+        for (const auto& [r, rowFormat] : formats_.rows())
             for (int c = area.left; c <= area.right; ++c)
                 if (!find(r, c)) meetings.push_back(makeCell(r, c, remap(rowFormat)));
-        for (int c = area.left; c <= area.right; ++c) {
-            auto it = columnFormats_.find(c);
-            std::uint16_t old = it != columnFormats_.end() ? it->second : baseFormat_;
-            columnFormats_[c] = remap(old);
-        }
+        formats_.changeColumns(area.left, area.right, remap);
         for (Cell& c : cells_)
             if (inArea(c)) c.format = remap(c.format);
         merge(meetings);
     } else if (area.allColumns()) {
-        refuseIfTooMany((long long)columnFormats_.size() * area.rowCount(), area);
+        refuseIfTooMany((long long)formats_.columns().size() * area.rowCount(), area);
         std::vector<Cell> meetings;
-        for (const auto& [c, colFormat] : columnFormats_)
+        for (const auto& [c, colFormat] : formats_.columns())
             for (int r = area.top; r <= area.bottom; ++r)
-                if (!find(r, c) && !rowFormats_.count(r))
+                if (!find(r, c) && !formats_.rows().count(r))
                     meetings.push_back(makeCell(r, c, remap(colFormat)));
         std::sort(meetings.begin(), meetings.end(),
                   [](const Cell& a, const Cell& b) { return a.key() < b.key(); });
-        for (int r = area.top; r <= area.bottom; ++r) {
-            auto it = rowFormats_.find(r);
-            std::uint16_t old = it != rowFormats_.end() ? it->second : baseFormat_;
-            rowFormats_[r] = remap(old);
-        }
+        formats_.changeRows(area.top, area.bottom, remap);
         forEachIn(cells_, area, [&](Cell& c) { c.format = remap(c.format); });
         merge(meetings);
     } else {
@@ -472,10 +406,12 @@ const Format& Sheet::formatAt(int row, int col) const {
 
 std::uint16_t Sheet::formatIdAt(int row, int col) const {
     const Cell* c = find(row, col);
-    return c ? c->format : background(row, col);
+    return c ? c->format : formats_.background(row, col);
 }
 
 std::vector<const Format*> Sheet::formatsIn(const Area& area) const {
+    const auto& rowFormats = formats_.rows();
+    const auto& columnFormats = formats_.columns();
     std::vector<char> seen(formats_.size(), 0);
     std::vector<const Format*> out;
     auto add = [&](std::uint16_t id) {
@@ -487,11 +423,11 @@ std::vector<const Format*> Sheet::formatsIn(const Area& area) const {
     // The format that positions without a cell show in a row without a format of its own.
     auto addColumnBackgrounds = [&](int left, int right) {
         long long formatted = 0;
-        for (auto it = columnFormats_.lower_bound(left); it != columnFormats_.end() && it->first <= right; ++it) {
+        for (auto it = columnFormats.lower_bound(left); it != columnFormats.end() && it->first <= right; ++it) {
             add(it->second);
             ++formatted;
         }
-        if (formatted < (long long)right - left + 1) add(baseFormat_);
+        if (formatted < (long long)right - left + 1) add(formats_.base());
     };
 
     std::vector<std::pair<int, int>> rowsWithCells;  // row, cells in the area
@@ -504,8 +440,8 @@ std::vector<const Format*> Sheet::formatsIn(const Area& area) const {
     int width = int(area.columnCount());
     for (const auto& [r, count] : rowsWithCells) {
         if (count == width) continue;
-        auto rf = rowFormats_.find(r);
-        if (rf != rowFormats_.end()) {
+        auto rf = rowFormats.find(r);
+        if (rf != rowFormats.end()) {
             add(rf->second);
             continue;
         }
@@ -514,8 +450,8 @@ std::vector<const Format*> Sheet::formatsIn(const Area& area) const {
                   [&](const Cell& c) { present[std::size_t(c.col() - area.left)] = 1; });
         for (int c = area.left; c <= area.right; ++c)
             if (!present[std::size_t(c - area.left)]) {
-                auto cf = columnFormats_.find(c);
-                add(cf != columnFormats_.end() ? cf->second : baseFormat_);
+                auto cf = columnFormats.find(c);
+                add(cf != columnFormats.end() ? cf->second : formats_.base());
             }
     }
     // Rows of the area with no cell in it at all.
@@ -523,7 +459,7 @@ std::vector<const Format*> Sheet::formatsIn(const Area& area) const {
     if (emptyRows > 0) {
         long long emptyFormattedRows = 0;
         std::size_t k = 0;
-        for (auto it = rowFormats_.lower_bound(area.top); it != rowFormats_.end() && it->first <= area.bottom; ++it) {
+        for (auto it = rowFormats.lower_bound(area.top); it != rowFormats.end() && it->first <= area.bottom; ++it) {
             while (k < rowsWithCells.size() && rowsWithCells[k].first < it->first) ++k;
             if (k < rowsWithCells.size() && rowsWithCells[k].first == it->first) continue;
             add(it->second);
@@ -589,8 +525,10 @@ void Sheet::describe(const Cell& c, CellOut& out) const {
         out.left = f.area.left;
         out.bottom = f.area.bottom;
         out.right = f.area.right;
-        out.number = evaluate(f, &out.isError);
-        if (out.isError) out.text = "#NAME?";
+        CellValue result = evaluate(f);
+        out.number = result.number;
+        out.isError = result.kind == CellValue::Kind::Error;
+        out.text = std::move(result.text);
         break;
     }
     }
@@ -615,7 +553,7 @@ void Sheet::forEachCellIn(const Area& area, const std::function<void(const CellO
 int Sheet::lastRow() const {
     int last = cells_.empty() ? 0 : int(cells_.back().row);
     if (!rowHeights_.empty()) last = std::max(last, rowHeights_.rbegin()->first);
-    if (!rowFormats_.empty()) last = std::max(last, rowFormats_.rbegin()->first);
+    if (!formats_.rows().empty()) last = std::max(last, formats_.rows().rbegin()->first);
     return last;
 }
 
@@ -623,7 +561,7 @@ int Sheet::lastColumn() const {
     int last = 0;
     for (const Cell& c : cells_) last = std::max(last, c.col());
     if (!columnWidths_.empty()) last = std::max(last, columnWidths_.rbegin()->first);
-    if (!columnFormats_.empty()) last = std::max(last, columnFormats_.rbegin()->first);
+    if (!formats_.columns().empty()) last = std::max(last, formats_.columns().rbegin()->first);
     return last;
 }
 
@@ -637,8 +575,8 @@ bool Sheet::columnWidthSet(int col) const {
 }
 
 const Format* Sheet::columnFormat(int col) const {
-    auto it = columnFormats_.find(col);
-    return it != columnFormats_.end() ? &formats_[it->second] : nullptr;
+    auto it = formats_.columns().find(col);
+    return it != formats_.columns().end() ? &formats_[it->second] : nullptr;
 }
 
 double Sheet::rowHeight(int row) const {

@@ -1,32 +1,24 @@
 #pragma once
 // The cell model of one sheet. Cells live in one vector sorted by row and column, 16 bytes each,
 // so that writers stream them in order and 100,000 pasted rows cost little more than their
-// text. Formats are interned: a cell holds the index of one of the sheet's distinct formats.
-// A format given to whole columns or rows is kept once for the column or row, not per cell.
+// text. A cell holds the id of one of the sheet's distinct formats in its FormatStore.
 
 #include "model/Address.h"
+#include "model/FormatStore.h"
 #include "model/Formula.h"
 #include "model/Locale.h"
+#include "model/Refused.h"
 #include "model/SheetView.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace sheet {
-
-// A change the application would refuse; what() says why, for a person.
-class Refused : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // What a cell holds as a caller reads it: a formula reads as its result.
 struct CellValue {
@@ -89,7 +81,7 @@ public:
     const Format* columnFormat(int col) const override;
     double rowHeight(int row) const override;
     bool rowHeightSet(int row) const override;
-    const Format& defaultFormat() const override { return formats_[baseFormat_]; }
+    const Format& defaultFormat() const override { return formats_[formats_.base()]; }
 
 private:
     enum class Kind : std::uint16_t { Empty = 0, Number = 1, Text = 2, Formula = 3 };
@@ -134,10 +126,7 @@ private:
     static void forEachIn(Cells& cells, const Area& area, F&& visit);
     void describe(const Cell& cell, CellOut& out) const;
 
-    std::uint16_t background(int row, int col) const;
     std::uint16_t formatIdAt(int row, int col) const;
-    std::uint16_t intern(const Format& format);
-    bool isTextFormat(std::uint16_t id) const { return formats_[id].numberFormat == "@"; }
 
     // Gives every position of the area a cell (in one merge) and calls `visit` on each.
     void materialise(const Area& area, const std::function<void(Cell&)>& visit);
@@ -151,7 +140,8 @@ private:
     void checkFormulaPlace(int row, int col, const Formula& formula,
                            const std::vector<PlacedFormula>& pending,
                            const std::set<std::uint64_t>* replaced = nullptr) const;
-    double evaluate(const Formula& formula, bool* isError) const;
+    // A formula's result: a number, or the error that it shows ("#NAME?").
+    CellValue evaluate(const Formula& formula) const;
     void touched() { ++version_; }
 
     std::string name_;
@@ -161,10 +151,7 @@ private:
     std::vector<PlacedFormula> formulas_;
     std::vector<std::uint32_t> freeFormulas_;
 
-    std::deque<Format> formats_;  // a deque: pointers handed to writers stay valid
-    std::unordered_multimap<std::size_t, std::uint16_t> formatIndex_;
-    std::uint16_t baseFormat_ = 0;
-    std::map<int, std::uint16_t> columnFormats_, rowFormats_;
+    FormatStore formats_;
 
     std::map<int, double> columnWidths_, rowHeights_;
     double defaultColumnWidth_ = kDefaultColumnWidth, defaultRowHeight_ = kDefaultRowHeight;

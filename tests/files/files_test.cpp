@@ -295,9 +295,8 @@ TEST(NumberFormat, ExactValueTexts) {
     EXPECT_EQ(files::exactText(1e300), "1E+300");
 }
 
-TEST(FormatTable, ColumnNamesAndSizes) {
-    const std::pair<int, const char*> names[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
-    for (auto [col, name] : names) EXPECT_EQ(files::columnName(col), name);
+// Column letters are the model's (sheetmodel_test's table).
+TEST(FormatTable, Sizes) {
     EXPECT_EQ(files::columnPixels(8.43), 64);
     EXPECT_EQ(files::columnWidthUnits(8.43), 2340);
     EXPECT_EQ(files::columnPixels(0), 0);
