@@ -21,20 +21,21 @@ constexpr std::uint16_t kContinue = 0x003C;
 constexpr unsigned kAutoColor = 0x40;    // automatic border and pattern colour
 constexpr unsigned kWindowBack = 0x41;   // the window's background, the fill's back colour
 
+// Colour index 1 is the file's colour 8: colours 0 to 7 are fixed ones that no index names.
 unsigned colorIcv(int colorIndex) {
-    return colorIndex >= 1 && colorIndex <= 56 ? unsigned(colorIndex + 7) : kAutoColor;
+    return xl::isPaletteColor(colorIndex) ? unsigned(colorIndex + 7) : kAutoColor;
 }
 
 unsigned lineStyle(const Border& b) {
     if (!b.drawn()) return 0;
     bool medium = b.weight == xl::Medium || b.weight == xl::Thick;
     switch (b.lineStyle) {
-        case -4115: return medium ? 8 : 3;    // xlDash: medium dashed, dashed
-        case -4118: return 4;                 // xlDot: dotted
-        case -4119: return 6;                 // xlDouble
-        case 4: return medium ? 10 : 9;       // xlDashDot
-        case 5: return medium ? 12 : 11;      // xlDashDotDot
-        case 13: return 13;                   // xlSlantDashDot
+        case xl::Dash: return medium ? 8 : 3;         // medium dashed, dashed
+        case xl::Dot: return 4;                       // dotted
+        case xl::Double: return 6;
+        case xl::DashDot: return medium ? 10 : 9;
+        case xl::DashDotDot: return medium ? 12 : 11;
+        case xl::SlantDashDot: return 13;
         default:
             switch (b.weight) {
                 case xl::Hairline: return 7;
@@ -50,10 +51,10 @@ unsigned horizontalCode(int h) {
         case xl::Left: return 1;
         case xl::Center: return 2;
         case xl::Right: return 3;
-        case 5: return 4;       // xlFill
-        case -4130: return 5;   // xlJustify
-        case 7: return 6;       // xlCenterAcrossSelection
-        case -4117: return 7;   // xlDistributed
+        case xl::Fill: return 4;
+        case xl::Justify: return 5;
+        case xl::CenterAcrossSelection: return 6;
+        case xl::Distributed: return 7;
         default: return 0;      // general
     }
 }
@@ -62,15 +63,15 @@ unsigned verticalCode(int v) {
     switch (v) {
         case xl::Top: return 0;
         case xl::Center: return 1;
-        case -4130: return 3;   // xlJustify
-        case -4117: return 4;   // xlDistributed
+        case xl::Justify: return 3;
+        case xl::Distributed: return 4;
         default: return 2;      // bottom
     }
 }
 
 std::string xf(std::uint16_t fontIndex, std::uint16_t formatIndex, bool isStyle, const Format& f) {
     const Border* b = f.borders;
-    bool fill = f.fillColorIndex >= 1 && f.fillColorIndex <= 56;
+    bool fill = xl::isPaletteColor(f.fillColorIndex);
     Bytes d;
     d.u16(fontIndex).u16(formatIndex);
     d.u16(isStyle ? 0xFFF5 : 0x0001);  // locked; a style XF has no parent (0xFFF), a cell XF has style 0

@@ -21,7 +21,7 @@ namespace xl = sheet::xl;
 namespace {
 
 // The application's default palette, colour indexes 1 to 56.
-constexpr unsigned kPalette[56] = {
+constexpr unsigned kPalette[xl::PaletteColors] = {
     0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
     0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
     0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
@@ -38,7 +38,7 @@ constexpr Named kNames[] = {{0x000000, "black"}, {0xFFFFFF, "white"},  {0xFF0000
                             {0x800000, "maroon"}, {0x008000, "green"}, {0x000080, "navy"},   {0x808000, "olive"},
                             {0x800080, "purple"}, {0x008080, "teal"},  {0xC0C0C0, "silver"}, {0x808080, "gray"}};
 
-bool hasFill(const Format& f) { return f.fillColorIndex >= 1 && f.fillColorIndex <= 56; }
+bool hasFill(const Format& f) { return xl::isPaletteColor(f.fillColorIndex); }
 
 using Properties = std::vector<std::pair<std::string, std::string>>;
 
@@ -148,7 +148,7 @@ std::string numberFormatCss(const std::string& format) {
 }
 
 std::string paletteColor(int colorIndex) {
-    if (colorIndex < 1 || colorIndex > 56) return "windowtext";
+    if (!xl::isPaletteColor(colorIndex)) return "windowtext";
     unsigned rgb = kPalette[colorIndex - 1];
     for (const Named& n : kNames)
         if (n.rgb == rgb) return n.name;
@@ -162,11 +162,11 @@ std::string borderCss(const Border& border) {
     std::string width = border.weight == xl::Medium ? "1.0pt" : border.weight == xl::Thick ? "1.5pt" : ".5pt";
     std::string style = "solid";
     switch (border.lineStyle) {
-        case -4115: style = "dashed"; break;                   // xlDash
-        case -4118: style = "dotted"; break;                   // xlDot
-        case -4119: style = "double"; width = "2.0pt"; break;  // xlDouble
-        case 4: case 13: style = "dot-dash"; break;            // xlDashDot, xlSlantDashDot
-        case 5: style = "dot-dot-dash"; break;                 // xlDashDotDot
+        case xl::Dash: style = "dashed"; break;
+        case xl::Dot: style = "dotted"; break;
+        case xl::Double: style = "double"; width = "2.0pt"; break;
+        case xl::DashDot: case xl::SlantDashDot: style = "dot-dash"; break;
+        case xl::DashDotDot: style = "dot-dot-dash"; break;
         default: if (border.weight == xl::Hairline) style = "hairline";
     }
     std::string color = border.colorIndex == xl::Automatic ? "windowtext" : paletteColor(border.colorIndex);

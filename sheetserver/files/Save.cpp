@@ -93,7 +93,9 @@ private:
     std::string buffer_;
 };
 
-SaveResult failed(std::string message) { return {false, std::move(message)}; }
+[[noreturn]] void cannotSave(const std::string& path, const std::string& why) {
+    throw SaveError("Cannot save \"" + path + "\": " + why);
+}
 
 // The folder part of a Windows path: "c:\temp" of "c:\temp\demo.htm", "c:\" of "c:\demo.htm",
 // "." of a bare name.
@@ -104,70 +106,62 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-void writeFormat(const sheet::SheetView& sheet, int format, Sink& out) {
-    if (format == kHtml) {
-        html::writeDocument(sheet, out, GetACP());
-    } else {
-        std::string stream = biff::workbookStream(sheet);
-        cfb::write(stream, u"Workbook", out);
+// The writers know no file name: what stops one is said here, with the file's name.
+void writeFormat(const sheet::SheetView& sheet, int format, const std::string& path, FileSink& out) {
+    try {
+        if (format == sheet::xl::Html) {
+            html::writeDocument(sheet, out, GetACP());
+        } else {
+            std::string stream = biff::workbookStream(sheet);
+            cfb::write(stream, u"Workbook", out);
+        }
+        out.flush();
+    } catch (const std::bad_alloc&) {
+        cannotSave(path, "there is not enough memory to write the file.");
+    } catch (const std::exception& e) {
+        cannotSave(path, e.what());
+    } catch (...) {
+        cannotSave(path, "an unexpected error stopped the writer.");
     }
 }
 
-SaveResult save(const sheet::SheetView& sheet, const std::string& path, int format) {
-    if (format != kHtml && format != kWorkbook)
-        return failed("The file format " + std::to_string(format) +
-                      " cannot be saved here: use 44 for a web page (HTML) or -4143 for a workbook.");
+}  // namespace
+
+void saveWorkbook(const sheet::SheetView& sheet, const std::string& path, int format) {
+    if (format != sheet::xl::Html && format != sheet::xl::WorkbookNormal)
+        throw SaveError("The file format " + std::to_string(format) +
+                        " cannot be saved here: use 44 for a web page (HTML) or -4143 for a workbook.");
     if (path.empty() || path.find_first_not_of(" \t\r\n") == std::string::npos)
-        return failed("No file name was given to save the workbook under.");
+        throw SaveError("No file name was given to save the workbook under.");
     const std::string folder = folderOf(path);
     DWORD attributes = GetFileAttributesA(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return failed("Cannot save \"" + path + "\": the folder \"" + folder +
-                      "\" does not exist. Create the folder or choose another place to save the file.");
+        cannotSave(path, "the folder \"" + folder +
+                             "\" does not exist. Create the folder or choose another place to save the file.");
     DWORD target = GetFileAttributesA(path.c_str());
     if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY))
-        return failed("Cannot save \"" + path + "\": a folder of that name is already there.");
+        cannotSave(path, "a folder of that name is already there.");
     // Windows refuses to rename over a read-only file; Wine does not, so the test is made here.
     if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY))
-        return failed("Cannot save \"" + path + "\": the file that is there is read-only.");
+        cannotSave(path, "the file that is there is read-only.");
 
     char tempName[MAX_PATH];
     if (!GetTempFileNameA(folder.c_str(), "sav", 0, tempName))
-        return failed("Cannot save \"" + path + "\": no file can be written in the folder \"" + folder + "\" (" +
-                      systemMessage(GetLastError()) + ").");
+        cannotSave(path, "no file can be written in the folder \"" + folder + "\" (" +
+                             systemMessage(GetLastError()) + ").");
     TemporaryFile temp(tempName);
     {
         FileHandle file(CreateFileA(temp.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid())
-            return failed("Cannot save \"" + path + "\": " + systemMessage(GetLastError()) + ".");
+            cannotSave(path, systemMessage(GetLastError()) + ".");
         FileSink sink(file.get());
-        writeFormat(sheet, format, sink);
-        sink.flush();
-        if (!file.close()) return failed("Could not finish writing \"" + path + "\": " + systemMessage(GetLastError()) + ".");
+        writeFormat(sheet, format, path, sink);
+        if (!file.close()) throw SaveError("Could not finish writing \"" + path + "\": " + systemMessage(GetLastError()) + ".");
     }
     if (!MoveFileExA(temp.path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return failed("Cannot save \"" + path + "\": " + systemMessage(GetLastError()) +
-                      ". The file may be open in another program or read-only.");
+        cannotSave(path, systemMessage(GetLastError()) + ". The file may be open in another program or read-only.");
     temp.keep();
-    return {true, {}};
-}
-
-}  // namespace
-
-SaveResult saveWorkbook(const sheet::SheetView& sheet, const std::string& path, int format) {
-    // The caller is a COM method: nothing may be thrown past it.
-    try {
-        return save(sheet, path, format);
-    } catch (const SaveError& e) {
-        return failed(std::string("Cannot save \"") + path + "\": " + e.what());
-    } catch (const std::bad_alloc&) {
-        return failed("Cannot save \"" + path + "\": there is not enough memory to write the file.");
-    } catch (const std::exception& e) {
-        return failed(std::string("Cannot save \"") + path + "\": " + e.what());
-    } catch (...) {
-        return failed("Cannot save \"" + path + "\": an unexpected error stopped the writer.");
-    }
 }
 
 }  // namespace files

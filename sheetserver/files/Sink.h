@@ -1,17 +1,12 @@
 #pragma once
 // Where a writer puts its bytes: a file being saved, or a string in a test.
 
-#include <stdexcept>
+#include "files/SaveError.h"
+
 #include <string>
 #include <string_view>
 
 namespace files {
-
-// A save that cannot go on: the text is for a person and ends up in the SaveAs error.
-class SaveError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Sink {
 public:

@@ -149,8 +149,8 @@ void Workbook::getName(Call& call) { call.resultText(book_->name); }
 void Workbook::saveAs(Call& call) {
     std::string path = call.text(0);
     if (path.empty()) refuse("SaveAs needs the name of the file to write.");
-    int format = call.has(1) ? int(call.integer(1)) : files::kWorkbook;
-    if (format != files::kHtml && format != files::kWorkbook)
+    int format = call.has(1) ? int(call.integer(1)) : sheet::xl::WorkbookNormal;
+    if (format != sheet::xl::Html && format != sheet::xl::WorkbookNormal)
         refuse("File format " + std::to_string(format) +
                " is not one this server writes: it saves 44 (HTML) and -4143 (workbook).");
     // The two passwords: a file saved without the protection asked for would be a failure
@@ -158,8 +158,7 @@ void Workbook::saveAs(Call& call) {
     for (unsigned i : {2u, 3u})
         if (call.isText(i) && !call.text(i).empty())
             refuse("This server does not protect files with passwords; the file was not saved.");
-    files::SaveResult saved = files::saveWorkbook(*book_->sheet, path, format);
-    if (!saved.ok) refuse(saved.error);
+    files::saveWorkbook(*book_->sheet, path, format);
     std::size_t slash = path.find_last_of("\\/:");
     book_->name = slash == std::string::npos ? path : path.substr(slash + 1);
 }

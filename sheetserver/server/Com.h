@@ -67,6 +67,7 @@ public:
 
     Handle get() const { return h_; }
     explicit operator bool() const { return h_ != Traits::empty(); }
+    Handle detach() { return std::exchange(h_, Traits::empty()); }
     void reset(Handle h = Traits::empty()) {
         if (h_ != Traits::empty()) Traits::close(h_);
         h_ = h;
@@ -96,16 +97,16 @@ struct WindowTraits {
     static HWND empty() { return nullptr; }
     static void close(HWND h) { DestroyWindow(h); }
 };
-struct FileTraits {
-    using Handle = HANDLE;
-    static HANDLE empty() { return INVALID_HANDLE_VALUE; }
-    static void close(HANDLE h) { CloseHandle(h); }
+struct SafeArrayTraits {
+    using Handle = SAFEARRAY*;
+    static SAFEARRAY* empty() { return nullptr; }
+    static void close(SAFEARRAY* a) { SafeArrayDestroy(a); }
 };
 using Key = Unique<KeyTraits>;
 using GdiObject = Unique<GdiTraits>;
 using MemoryDc = Unique<DcTraits>;
 using Window = Unique<WindowTraits>;
-using File = Unique<FileTraits>;
+using SafeArray = Unique<SafeArrayTraits>;
 
 // A BSTR owned until it is handed on.
 class Bstr {

@@ -38,6 +38,11 @@ void fillException(EXCEPINFO* info, const std::string& text) {
     info->bstrDescription = Bstr(text).detach();
 }
 
+HRESULT refused(EXCEPINFO* info, const char* text) {
+    fillException(info, text);
+    return DISP_E_EXCEPTION;
+}
+
 HRESULT checkArguments(const DISPPARAMS& p, WORD flags, bool canRead, bool canPut,
                        unsigned minArgs, unsigned maxArgs) {
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
@@ -67,7 +72,7 @@ ObjectBase* ObjectBase::ours(IDispatch* d) {
 
 Call::Call(const DISPPARAMS& params, LCID lcid, bool put, VARIANT* result)
     : params_(params), lcid_(lcid), locale_(localeOf(lcid)),
-      count_(put ? 0 : params.cArgs), put_(put), result_(result) {}
+      count_(put ? 0 : params.cArgs), result_(result) {}
 
 const VARIANT& Call::arg(unsigned i) const {
     const VARIANT& v = params_.rgvarg[params_.cArgs - 1 - i];
@@ -115,8 +120,6 @@ std::string Call::valueText() const {
     VariantClear(&v);
     return s;
 }
-
-VARIANT* Call::result() const { return result_; }
 
 void Call::resultNull() {
     if (result_) result_->vt = VT_NULL;

@@ -2,10 +2,13 @@
 // IDispatch for the server's objects. Each class has one static table of members: the name
 // (matched without regard to case), the DISPID (from 1; 0 is the default member) and its read
 // and put handlers. A read answers both DISPATCH_METHOD and DISPATCH_PROPERTYGET, since
-// clients try the method call first. Handlers throw Refusal or sheet::Refused; Invoke turns
-// either into an HRESULT with EXCEPINFO, and no exception ever leaves it.
+// clients try the method call first. Handlers throw Refusal, or let the model's refusal
+// (sheet::Refused) or a save's (files::SaveError) go by; Invoke turns each into an HRESULT with
+// EXCEPINFO, and no exception ever leaves it.
 
+#include "files/SaveError.h"
 #include "model/Locale.h"
+#include "model/Refused.h"
 #include "server/Com.h"
 #include "server/Lifetime.h"
 
@@ -35,7 +38,6 @@ class Call {
 public:
     Call(const DISPPARAMS& params, LCID lcid, bool put, VARIANT* result);
 
-    LCID lcid() const { return lcid_; }
     const sheet::Locale& locale() const { return locale_; }
 
     unsigned count() const { return count_; }
@@ -62,19 +64,16 @@ public:
     void resultError(SCODE code);
     void resultDispatch(IDispatch* d);  // takes over the caller's reference
     void resultVariant(VARIANT& v);     // takes over v's contents
-    bool wantsResult() const { return result_ != nullptr; }
 
 private:
     VARIANT coerce(unsigned i, VARTYPE type) const;
     VARIANT coerceValue(VARTYPE type) const;
     VARIANT convert(const VARIANT& from, VARTYPE type, UINT index) const;
-    VARIANT* result() const;
 
     const DISPPARAMS& params_;
     LCID lcid_;
     sheet::Locale locale_;
     unsigned count_;
-    bool put_;
     VARIANT* result_;
 };
 
@@ -103,12 +102,9 @@ struct Member {
 };
 
 // The part of Invoke that does not depend on the class.
-struct InvokeResult {
-    HRESULT hr;
-    std::string text;
-    UINT argIndex;
-};
 void fillException(EXCEPINFO* info, const std::string& text);
+// A refusal in `text`: DISP_E_EXCEPTION with the text in `info`.
+HRESULT refused(EXCEPINFO* info, const char* text);
 // Arguments valid for a read or a put of a member with these counts; S_OK or the HRESULT.
 HRESULT checkArguments(const DISPPARAMS& params, WORD flags, bool canRead, bool canPut,
                        unsigned minArgs, unsigned maxArgs);
@@ -192,11 +188,14 @@ public:
             if (r.hr == DISP_E_EXCEPTION) fillException(excep, r.text);
             if (r.hr == DISP_E_TYPEMISMATCH && argErr) *argErr = r.argIndex;
             return r.hr;
+        } catch (const sheet::Refused& r) {
+            return refused(excep, r.what());
+        } catch (const files::SaveError& r) {
+            return refused(excep, r.what());
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
         } catch (const std::exception& e) {
-            fillException(excep, e.what());
-            return DISP_E_EXCEPTION;
+            return refused(excep, e.what());  // unforeseen, and still said to the caller
         } catch (...) {
             return E_UNEXPECTED;
         }

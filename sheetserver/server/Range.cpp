@@ -60,7 +60,7 @@ long oneOf(const Call& call, std::initializer_list<long> allowed, const char* wh
 
 long colorIndex(const Call& call, const char* what, bool noneAllowed) {
     long v = call.valueInteger();
-    if ((v >= 1 && v <= 56) || v == xl::Automatic || (noneAllowed && v == xl::None)) return v;
+    if (xl::isPaletteColor(int(v)) || v == xl::Automatic || (noneAllowed && v == xl::None)) return v;
     refuse(std::string(what) + " is a colour index from 1 to 56 or -4105 (automatic)" +
            (noneAllowed ? " or -4142 (none)" : "") + "; " + std::to_string(v) + " was given.");
 }
@@ -121,33 +121,26 @@ void Range::select(Call&) {
 }
 
 void Range::getValue(Call& call) {
+    Variant result;
     if (area_.cellCount() == 1) {
-        VARIANT v;
-        putCellValue(v, sheet().value(area_.top, area_.left));
-        return call.resultVariant(v);
+        putCellValue(*result.get(), sheet().value(area_.top, area_.left));
+        return call.resultVariant(*result.get());
     }
     if (area_.cellCount() > 4'000'000)
         refuse("The range " + sheet::addressText(area_) + " is too large to read at once.");
     SAFEARRAYBOUND bounds[2] = {{ULONG(area_.rowCount()), 1}, {ULONG(area_.columnCount()), 1}};
-    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    SafeArray array(SafeArrayCreate(VT_VARIANT, 2, bounds));
     if (!array) throw std::bad_alloc();
-    VARIANT result;
-    VariantInit(&result);
-    result.vt = VT_ARRAY | VT_VARIANT;
-    result.parray = array;  // owned by `result` from here; cleared on failure below
-    try {
-        for (int r = area_.top; r <= area_.bottom; ++r)
-            for (int c = area_.left; c <= area_.right; ++c) {
-                Variant cell;
-                putCellValue(*cell.get(), sheet().value(r, c));
-                LONG index[2] = {LONG(r - area_.top + 1), LONG(c - area_.left + 1)};
-                if (FAILED(SafeArrayPutElement(array, index, cell.get()))) throw std::bad_alloc();
-            }
-    } catch (...) {
-        VariantClear(&result);
-        throw;
-    }
-    call.resultVariant(result);
+    for (int r = area_.top; r <= area_.bottom; ++r)
+        for (int c = area_.left; c <= area_.right; ++c) {
+            Variant cell;
+            putCellValue(*cell.get(), sheet().value(r, c));
+            LONG index[2] = {LONG(r - area_.top + 1), LONG(c - area_.left + 1)};
+            if (FAILED(SafeArrayPutElement(array.get(), index, cell.get()))) throw std::bad_alloc();
+        }
+    result.get()->vt = VT_ARRAY | VT_VARIANT;
+    result.get()->parray = array.detach();
+    call.resultVariant(*result.get());
 }
 
 void Range::putValue(Call& call) {
@@ -183,7 +176,8 @@ void Range::getHorizontal(Call& call) {
 }
 
 void Range::putHorizontal(Call& call) {
-    long v = oneOf(call, {xl::General, xl::Left, xl::Center, xl::Right, 5, -4130, 7, -4117},
+    long v = oneOf(call, {xl::General, xl::Left, xl::Center, xl::Right, xl::Fill, xl::Justify,
+                          xl::CenterAcrossSelection, xl::Distributed},
                    "HorizontalAlignment");
     sheet().changeFormat(area_, [v](Format& f) { f.horizontal = int(v); });
 }
@@ -193,7 +187,7 @@ void Range::getVertical(Call& call) {
 }
 
 void Range::putVertical(Call& call) {
-    long v = oneOf(call, {xl::Top, xl::Center, xl::Bottom, -4130, -4117}, "VerticalAlignment");
+    long v = oneOf(call, {xl::Top, xl::Center, xl::Bottom, xl::Justify, xl::Distributed}, "VerticalAlignment");
     sheet().changeFormat(area_, [v](Format& f) { f.vertical = int(v); });
 }
 
@@ -326,8 +320,10 @@ void Interior::getPattern(Call& call) {
 }
 
 void Interior::putPattern(Call& call) {
-    long v = oneOf(call, {xl::Solid, xl::None, xl::Automatic, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                          18, -4121, -4124, -4125, -4126, -4128, -4162, -4166},
+    long v = oneOf(call, {xl::Solid, xl::None, xl::Automatic, xl::Checker, xl::SemiGray75,
+                          xl::LightHorizontal, xl::LightVertical, xl::LightDown, xl::LightUp,
+                          xl::Grid, xl::CrissCross, xl::Gray16, xl::Gray8, xl::Down, xl::Gray25,
+                          xl::Gray50, xl::Gray75, xl::Horizontal, xl::Up, xl::Vertical},
                    "Interior.Pattern");
     sheet().changeFormat(area_, [v](Format& f) {
         if (v == xl::None) {
@@ -351,8 +347,8 @@ std::span<const Member<Borders>> Borders::members() {
 IDispatch* Borders::make(Application& app, const std::shared_ptr<WorkbookState>& book,
                          const Area& area, const Call& call, unsigned arg) {
     long index = call.integer(arg);
-    if (index == 5 || index == 6) refuse("This server keeps no diagonal borders (5 and 6).");
-    if (index < 7 || index > 12)
+    if (index == xl::DiagonalDown || index == xl::DiagonalUp) refuse("This server keeps no diagonal borders (5 and 6).");
+    if (index < xl::EdgeLeft || index > xl::InsideHorizontal)
         refuse("Borders takes an index from 7 to 12 (left, top, bottom, right edge, inside "
                "vertical, inside horizontal); " + std::to_string(index) + " was given.");
     return new Border(app, book, area, int(index));
@@ -381,15 +377,15 @@ struct Side {
 std::vector<Side> sidesOf(const Area& a, int index) {
     using namespace sheet;
     switch (index) {
-    case 7: return {{{a.top, a.left, a.bottom, a.left}, BorderSide::Left}};
-    case 8: return {{{a.top, a.left, a.top, a.right}, BorderSide::Top}};
-    case 9: return {{{a.bottom, a.left, a.bottom, a.right}, BorderSide::Bottom}};
-    case 10: return {{{a.top, a.right, a.bottom, a.right}, BorderSide::Right}};
-    case 11:
+    case xl::EdgeLeft: return {{{a.top, a.left, a.bottom, a.left}, BorderSide::Left}};
+    case xl::EdgeTop: return {{{a.top, a.left, a.top, a.right}, BorderSide::Top}};
+    case xl::EdgeBottom: return {{{a.bottom, a.left, a.bottom, a.right}, BorderSide::Bottom}};
+    case xl::EdgeRight: return {{{a.top, a.right, a.bottom, a.right}, BorderSide::Right}};
+    case xl::InsideVertical:
         if (a.right == a.left) return {};
         return {{{a.top, a.left, a.bottom, a.right - 1}, BorderSide::Right},
                 {{a.top, a.left + 1, a.bottom, a.right}, BorderSide::Left}};
-    default:
+    default:  // InsideHorizontal
         if (a.bottom == a.top) return {};
         return {{{a.top, a.left, a.bottom - 1, a.right}, BorderSide::Bottom},
                 {{a.top + 1, a.left, a.bottom, a.right}, BorderSide::Top}};
@@ -416,7 +412,8 @@ void Border::getLineStyle(Call& call) {
 }
 
 void Border::putLineStyle(Call& call) {
-    long v = oneOf(call, {xl::Continuous, -4115, 4, 5, -4118, -4119, xl::None, 13},
+    long v = oneOf(call, {xl::Continuous, xl::Dash, xl::DashDot, xl::DashDotDot, xl::Dot,
+                          xl::Double, xl::None, xl::SlantDashDot},
                    "Border.LineStyle");
     change([v](sheet::Border& b) { b.lineStyle = int(v); });
 }

@@ -83,12 +83,13 @@ int main(int argc, char** argv) {
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    files::SaveResult r = files::saveWorkbook(sheet, argv[1], format);
-    QueryPerformanceCounter(&end);
-    if (!r.ok) {
-        std::fprintf(stderr, "%s\n", r.error.c_str());
+    try {
+        files::saveWorkbook(sheet, argv[1], format);
+    } catch (const files::SaveError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    QueryPerformanceCounter(&end);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     GetFileAttributesExA(argv[1], GetFileExInfoStandard, &data);
     std::printf("%d %d %.6f %llu %llu %llu\n", format, rows, double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart),

@@ -81,11 +81,15 @@ int main(int argc, char** argv) {
                         {stringSheet(), "strings"}};
     int failures = 0;
     for (const Sample& s : samples) {
-        for (auto [ext, format] : {std::pair{".htm", files::kHtml}, std::pair{".xls", files::kWorkbook}}) {
+        for (auto [ext, format] : {std::pair{".htm", sheet::xl::Html}, std::pair{".xls", sheet::xl::WorkbookNormal}}) {
             std::string path = folder + "\\" + s.name + ext;
-            files::SaveResult r = files::saveWorkbook(s.sheet, path, format);
-            std::printf("%s: %s\n", path.c_str(), r.ok ? "written" : r.error.c_str());
-            failures += !r.ok;
+            try {
+                files::saveWorkbook(s.sheet, path, format);
+                std::printf("%s: written\n", path.c_str());
+            } catch (const files::SaveError& e) {
+                std::printf("%s: %s\n", path.c_str(), e.what());
+                ++failures;
+            }
         }
     }
     return failures ? 1 : 0;

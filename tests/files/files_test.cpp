@@ -462,16 +462,24 @@ protected:
     std::string folder_;
 };
 
+// Why the save was refused, or "" when it was written.
+std::string saveRefusal(const sheet::SheetView& sheet, const std::string& path, int format) {
+    try {
+        files::saveWorkbook(sheet, path, format);
+        return {};
+    } catch (const files::SaveError& e) {
+        return e.what();
+    }
+}
+
 TEST_F(SaveTest, WritesBothFormatsAndReplacesAnOldFile) {
     TestSheet s = testsheet::exportSheet(3);
     {
         std::ofstream old(path("demo.htm"), std::ios::binary);
         old << std::string(100000, 'z');
     }
-    files::SaveResult html = files::saveWorkbook(s, path("demo.htm"), files::kHtml);
-    ASSERT_TRUE(html.ok) << html.error;
-    files::SaveResult xls = files::saveWorkbook(s, path("demo.xls"), files::kWorkbook);
-    ASSERT_TRUE(xls.ok) << xls.error;
+    ASSERT_EQ(saveRefusal(s, path("demo.htm"), sheet::xl::Html), "");
+    ASSERT_EQ(saveRefusal(s, path("demo.xls"), sheet::xl::WorkbookNormal), "");
     std::string doc = readFile(path("demo.htm"));
     EXPECT_EQ(doc.substr(0, 6), "<html ");
     EXPECT_LT(doc.size(), 100000u);  // nothing of the old file is left
@@ -497,17 +505,16 @@ TEST_F(SaveTest, RefusalsLeaveNoFileBehind) {
     };
     TestSheet small = testsheet::exportSheet(2);
     const Case cases[] = {
-        {&small, folder_ + "\\missing\\demo.htm", files::kHtml, "does not exist"},
-        {&small, folder_ + "\\missing\\demo.xls", files::kWorkbook, "does not exist"},
-        {&small, "", files::kHtml, "No file name"},
+        {&small, folder_ + "\\missing\\demo.htm", sheet::xl::Html, "does not exist"},
+        {&small, folder_ + "\\missing\\demo.xls", sheet::xl::WorkbookNormal, "does not exist"},
+        {&small, "", sheet::xl::Html, "No file name"},
         {&small, path("demo.txt"), 51, "cannot be saved here"},
-        {&big, path("kept.xls"), files::kWorkbook, "65,536"},  // refused while being written
-        {&small, folder_, files::kHtml, "a folder of that name"},
+        {&big, path("kept.xls"), sheet::xl::WorkbookNormal, "65,536"},  // refused while being written
+        {&small, folder_, sheet::xl::Html, "a folder of that name"},
     };
     for (const Case& c : cases) {
-        files::SaveResult r = files::saveWorkbook(*c.sheet, c.path, c.format);
-        EXPECT_FALSE(r.ok) << c.path;
-        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        std::string why = saveRefusal(*c.sheet, c.path, c.format);
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.path << ": " << why;
     }
     EXPECT_EQ(entries(), std::vector<std::string>{"kept.xls"});
     EXPECT_EQ(readFile(path("kept.xls")), "old");
@@ -519,9 +526,9 @@ TEST_F(SaveTest, AReadOnlyTargetIsRefusedAndKept) {
         old << "old";
     }
     SetFileAttributesA(path("ro.htm").c_str(), FILE_ATTRIBUTE_READONLY);
-    files::SaveResult r = files::saveWorkbook(testsheet::exportSheet(2), path("ro.htm"), files::kHtml);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("ro.htm"), std::string::npos) << r.error;
+    std::string why = saveRefusal(testsheet::exportSheet(2), path("ro.htm"), sheet::xl::Html);
+    EXPECT_NE(why.find("Cannot save \"" + path("ro.htm") + "\": the file that is there is read-only."),
+              std::string::npos) << why;
     EXPECT_EQ(entries(), std::vector<std::string>{"ro.htm"});
     EXPECT_EQ(readFile(path("ro.htm")), "old");
 }

@@ -264,6 +264,7 @@ TEST(SheetServer, RefusesWhatTheApplicationRefuses) {
         {"row height 500", invoke(a1.object(), L"RowHeight", DISPATCH_PROPERTYPUT, {vNum(500)}), DISP_E_EXCEPTION, "409"},
         {"autofit a cell", invoke(a1.object(), L"AutoFit", DISPATCH_METHOD, {}), DISP_E_EXCEPTION, "whole columns"},
         {"save format 51", invoke(invoke(invoke(x.app, L"Workbooks", DISPATCH_PROPERTYGET, {}).object(), L"Add", DISPATCH_METHOD, {}).object(), L"SaveAs", DISPATCH_METHOD, {vText("c:\\nowhere\\x.xlsx"), vInt(51)}), DISP_E_EXCEPTION, "51"},
+        {"save into no folder", invoke(invoke(invoke(x.app, L"Workbooks", DISPATCH_PROPERTYGET, {}).object(), L"Add", DISPATCH_METHOD, {}).object(), L"SaveAs", DISPATCH_METHOD, {vText("c:\\nowhere\\x.htm"), vInt(44)}), DISP_E_EXCEPTION, "Cannot save \"c:\\nowhere\\x.htm\": the folder \"c:\\nowhere\" does not exist."},
     };
     for (auto& c : cases) {
         EXPECT_EQ(c.outcome.hr, c.hr) << c.what << ": " << c.outcome.description;
