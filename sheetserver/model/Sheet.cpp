@@ -281,7 +281,6 @@ CellValue Sheet::evaluate(const Formula& formula) const {
     default:
         // A function that the locale does not know, as the application shows it.
         result.kind = CellValue::Kind::Error;
-        result.number = 0;
         result.text = "#NAME?";
         break;
     }
