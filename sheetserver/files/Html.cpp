@@ -3,6 +3,7 @@
 #include "files/FormatTable.h"
 #include "model/Address.h"
 #include "files/NumberFormat.h"
+#include "model/Display.h"
 
 #include <algorithm>
 #include <cctype>
@@ -248,16 +249,13 @@ std::string cellElement(const CellOut* cell, const Format& format, const std::st
     if (!cls.empty()) out += " class=" + cls;
     if (!cell || cell->kind == CellOut::Kind::Empty) return out + ">&nbsp;</td>\n";
     bool general = format.horizontal == xl::General;
-    std::string content;
-    if (cell->kind == CellOut::Kind::Text) {
-        content = escapeText(cell->text);
-    } else if (cell->kind == CellOut::Kind::Formula && cell->isError) {
+    // The document declares '.' and ',' as the separators of its shown texts.
+    std::string content = escapeText(sheet::displayCell(*cell, sheet::Locale{}));
+    if (cell->kind == CellOut::Kind::Formula && cell->isError) {
         if (general) out += " align=center";
         out += " x:err=\"" + escapeText(cell->text) + "\"";
-        content = escapeText(cell->text);
-    } else {
+    } else if (cell->kind != CellOut::Kind::Text) {
         if (general) out += " align=right";
-        content = escapeText(displayText(cell->number, format.numberFormat));
         std::string exact = exactText(cell->number);
         out += content == exact ? " x:num" : " x:num=\"" + exact + "\"";
     }

@@ -1,295 +1,554 @@
 #include "model/Display.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace sheet {
 
 namespace {
 
-std::vector<std::string_view> sections(std::string_view format) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    bool quoted = false;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        char c = format[i];
-        if (c == '"') quoted = !quoted;
-        else if (!quoted && c == '\\') ++i;
-        else if (!quoted && c == ';') {
-            out.push_back(format.substr(start, i - start));
-            start = i + 1;
-        }
+// A locale without a thousands separator of its own still groups with a comma on screen.
+char thousandsOf(const Locale& locale) { return locale.thousands ? locale.thousands : ','; }
+
+
+// The digits of |value| rounded half away from zero to `decimals` places, after rounding to the
+// 15 significant digits that the application keeps (so 1.005 shows as 1.01, as it does there).
+struct Digits {
+    std::string whole;     // without leading zeros; empty for 0
+    std::string fraction;  // exactly `decimals` digits
+};
+
+Digits roundedDigits(double value, int decimals) {
+    Digits out;
+    value = std::fabs(value);
+    if (value == 0 || !std::isfinite(value)) {
+        out.fraction.assign(static_cast<std::size_t>(decimals), '0');
+        return out;
     }
-    out.push_back(format.substr(start));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
+    std::string digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') digits += *p;
+    int exponent = std::atoi(p + 1);
+    int point = exponent + 1;              // digits before the decimal point
+    int keep = point + decimals;           // digits kept after rounding
+    if (keep < 0) {
+        out.fraction.assign(static_cast<std::size_t>(decimals), '0');
+        return out;
+    }
+    if (keep < static_cast<int>(digits.size())) {
+        bool up = digits[static_cast<std::size_t>(keep)] >= '5';
+        digits.resize(static_cast<std::size_t>(keep));
+        for (int i = keep - 1; up && i >= 0; --i) {
+            char& d = digits[static_cast<std::size_t>(i)];
+            if (d == '9') d = '0';
+            else { ++d; up = false; }
+        }
+        if (up) { digits.insert(digits.begin(), '1'); ++point; }
+    }
+    if (point > 0) {
+        if (static_cast<int>(digits.size()) < point) digits.append(static_cast<std::size_t>(point) - digits.size(), '0');
+        out.whole = digits.substr(0, static_cast<std::size_t>(point));
+        out.fraction = digits.substr(static_cast<std::size_t>(point));
+    } else {
+        out.fraction = std::string(static_cast<std::size_t>(-point), '0') + digits;
+    }
+    out.fraction.resize(static_cast<std::size_t>(decimals), '0');
+    std::size_t nonZero = out.whole.find_first_not_of('0');
+    out.whole = nonZero == std::string::npos ? std::string() : out.whole.substr(nonZero);
     return out;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+enum class Tok { Literal, Digit, Point, Comma, Percent, Exponent, Date, AmPm, Text, General };
+
+struct Token {
+    Tok kind;
+    std::string text;  // Literal: the text; Digit: "0", "#" or "?"; Date: the code ("dd"); Exponent: "+" or "-"
+};
+
+bool startsWithNoCase(const std::string& s, std::size_t at, const char* word) {
+    for (std::size_t i = 0; word[i]; ++i) {
+        if (at + i >= s.size()) return false;
+        char a = s[at + i], b = word[i];
+        if (a >= 'a' && a <= 'z') a = char(a - 32);
+        if (a != b) return false;
+    }
     return true;
 }
 
-std::string withDecimal(std::string s, char decimal) {
-    for (char& c : s)
-        if (c == '.') c = decimal;
-    return s;
-}
-
-// The General format: up to 11 characters, fixed where that fits, otherwise scientific.
-std::string general(double v, Separators sep) {
-    if (v == 0) return "0";
-    double a = std::fabs(v);
-    char buf[64];
-    if (a >= 1e11 || a < 1e-9) {
-        std::snprintf(buf, sizeof buf, "%.5E", v);
-        std::string s = buf;  // d.dddddE+xx: trim zeros of the mantissa
-        std::size_t e = s.find('E');
-        std::string mant = s.substr(0, e), exp = s.substr(e);
-        while (mant.back() == '0') mant.pop_back();
-        if (mant.back() == '.') mant.pop_back();
-        return withDecimal(mant + exp, sep.decimal);
-    }
-    int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
-    int room = 11 - intDigits - (v < 0 ? 1 : 0) - 1;
-    if (room < 0) room = 0;
-    std::snprintf(buf, sizeof buf, "%.*f", room, v);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return withDecimal(s, sep.decimal);
-}
-
-// Civil date of a serial in the 1900 date system (with its phantom 29 February 1900).
-void serialDate(double serial, int& y, int& m, int& d) {
-    long n = long(std::floor(serial));
-    if (n == 60) { y = 1900; m = 2; d = 29; return; }
-    if (n < 60) ++n;  // before the phantom day
-    // Days since 1899-12-31 -> civil, by the days-from-civil inverse (epoch 1970-01-01).
-    long z = n - 25569 + 719468 - 1 + 1;  // serial 25569 is 1970-01-01
-    long era = (z >= 0 ? z : z - 146096) / 146097;
-    long doe = z - era * 146097;
-    long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long yy = yoe + era * 400;
-    long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yy + (m <= 2 ? 1 : 0));
-}
-
-bool isDateSection(std::string_view s) {
-    bool quoted = false;
+std::vector<Token> tokenize(const std::string& s) {
+    std::vector<Token> out;
+    auto literal = [&](std::string text) {
+        if (!out.empty() && out.back().kind == Tok::Literal) out.back().text += text;
+        else out.push_back({Tok::Literal, std::move(text)});
+    };
     for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = char(std::tolower((unsigned char)s[i]));
-        if (s[i] == '"') quoted = !quoted;
-        else if (quoted) continue;
-        else if (s[i] == '\\') ++i;
-        else if (s[i] == '[') { while (i < s.size() && s[i] != ']') ++i; }
-        else if (c == 'd' || c == 'y' || c == 'h' || c == 's') return true;
-        else if (c == 'm') return true;
-        else if (c == '0' || c == '#' || c == '?') return false;
-    }
-    return false;
-}
-
-std::string two(int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
-
-std::string renderDate(double value, std::string_view s) {
-    int y, mo, d;
-    serialDate(value, y, mo, d);
-    double frac = value - std::floor(value);
-    long secs = std::lround(frac * 86400);
-    int hh = int(secs / 3600), mi = int(secs / 60 % 60), ss = int(secs % 60);
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::string out;
-    bool lastWasHour = false;
-    for (std::size_t i = 0; i < s.size();) {
-        char c = char(std::tolower((unsigned char)s[i]));
-        std::size_t run = 1;
-        while (i + run < s.size() && std::tolower((unsigned char)s[i + run]) == c) ++run;
-        if (s[i] == '"') {
+        char c = s[i];
+        char lower = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        if (c == '"') {
             std::size_t end = s.find('"', i + 1);
-            if (end == std::string_view::npos) end = s.size();
-            out.append(s.substr(i + 1, end - i - 1));
-            i = end + 1;
-            continue;
+            if (end == std::string::npos) end = s.size();
+            literal(s.substr(i + 1, end - i - 1));
+            i = end;
+        } else if (c == '\\') {
+            if (i + 1 < s.size()) literal(std::string(1, s[++i]));
+        } else if (c == '_') {
+            if (i + 1 < s.size()) ++i;
+            literal(" ");
+        } else if (c == '*') {
+            if (i + 1 < s.size()) ++i;  // a fill character: the cell's width is not known here
+        } else if (c == '[') {
+            std::size_t end = s.find(']', i);
+            i = end == std::string::npos ? s.size() : end;  // colours, conditions, locales
+        } else if (c == '0' || c == '#' || c == '?') {
+            out.push_back({Tok::Digit, std::string(1, c)});
+        } else if (c == '.') {
+            out.push_back({Tok::Point, {}});
+        } else if (c == ',') {
+            out.push_back({Tok::Comma, {}});
+        } else if (c == '%') {
+            out.push_back({Tok::Percent, {}});
+        } else if ((c == 'E' || c == 'e') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
+            out.push_back({Tok::Exponent, std::string(1, s[++i])});
+        } else if (startsWithNoCase(s, i, "GENERAL")) {
+            out.push_back({Tok::General, {}});
+            i += 6;
+        } else if (startsWithNoCase(s, i, "AM/PM")) {
+            out.push_back({Tok::AmPm, "AM/PM"});
+            i += 4;
+        } else if (startsWithNoCase(s, i, "A/P")) {
+            out.push_back({Tok::AmPm, "A/P"});
+            i += 2;
+        } else if (lower == 'y' || lower == 'm' || lower == 'd' || lower == 'h' || lower == 's') {
+            std::size_t j = i;
+            while (j < s.size() && (s[j] == c || s[j] == char(lower - 32) || s[j] == lower)) ++j;
+            out.push_back({Tok::Date, std::string(j - i, lower)});
+            i = j - 1;
+        } else if (c == '@') {
+            out.push_back({Tok::Text, {}});
+        } else {
+            literal(std::string(1, c));
         }
-        if (s[i] == '\\' && i + 1 < s.size()) { out += s[i + 1]; i += 2; continue; }
-        if (s[i] == '[') { std::size_t end = s.find(']', i); i = end == std::string_view::npos ? s.size() : end + 1; continue; }
-        if (s[i] == '@' || s[i] == '_' || s[i] == '*') { i += s[i] == '@' ? 1 : 2; continue; }
-        bool minuteHere = false;
-        if (c == 'm') {
-            // "m" right after an hour or before seconds means minutes.
-            std::size_t j = i + run;
-            while (j < s.size() && !std::isalpha((unsigned char)s[j])) ++j;
-            minuteHere = lastWasHour || (j < s.size() && std::tolower((unsigned char)s[j]) == 's');
-        }
-        if (c == 'y') out += run <= 2 ? two(y % 100) : std::to_string(y);
-        else if (c == 'd') out += run == 1 ? std::to_string(d) : two(d);
-        else if (c == 'm' && minuteHere) out += run == 1 ? std::to_string(mi) : two(mi);
-        else if (c == 'm') out += run == 1 ? std::to_string(mo) : run == 2 ? two(mo) : months[mo - 1];
-        else if (c == 'h') out += run == 1 ? std::to_string(hh) : two(hh);
-        else if (c == 's') out += run == 1 ? std::to_string(ss) : two(ss);
-        else out.append(s.substr(i, run));
-        if (c != ' ' && c != ':' && c != '/' && c != '-' && c != '.') lastWasHour = c == 'h';
-        i += run;
     }
     return out;
 }
 
-// A section of digit placeholders: literals before and after, "0#?" on either side of ".",
-// "," between digits for grouping, "," after the digits to scale, "%" and "E+".
-std::string renderNumber(double value, std::string_view s, Separators sep) {
-    std::string prefix, suffix, intPattern, fracPattern, expPattern;
-    bool grouping = false, percent = false, inFrac = false, inExp = false, seenDigit = false;
-    int scale = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        std::string literal;
+std::vector<std::string> splitSections(std::string_view format) {
+    std::vector<std::string> sections(1);
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
         if (c == '"') {
-            std::size_t end = s.find('"', i + 1);
-            if (end == std::string_view::npos) end = s.size();
-            literal = std::string(s.substr(i + 1, end - i - 1));
+            std::size_t end = format.find('"', i + 1);
+            if (end == std::string_view::npos) end = format.size() - 1;
+            sections.back() += format.substr(i, end - i + 1);
             i = end;
-        } else if (c == '\\' && i + 1 < s.size()) {
-            literal = std::string(1, s[++i]);
-        } else if (c == '_' && i + 1 < s.size()) {
-            literal = " ";
+        } else if (c == '\\' && i + 1 < format.size()) {
+            sections.back() += format.substr(i, 2);
             ++i;
-        } else if (c == '*' && i + 1 < s.size()) {
-            ++i;
-            continue;
-        } else if (c == '[') {
-            while (i < s.size() && s[i] != ']') ++i;
-            continue;
-        } else if (c == '0' || c == '#' || c == '?') {
-            (inExp ? expPattern : inFrac ? fracPattern : intPattern) += c;
-            seenDigit = true;
-            continue;
-        } else if (c == '.' && !inFrac && !inExp) {
-            inFrac = true;
-            seenDigit = true;
-            continue;
-        } else if (c == ',' && seenDigit && !inFrac) {
-            // Grouping when a placeholder follows, otherwise a thousands scale.
-            std::size_t j = i + 1;
-            if (j < s.size() && (s[j] == '0' || s[j] == '#' || s[j] == '?')) grouping = true;
-            else ++scale;
-            continue;
-        } else if ((c == 'E' || c == 'e') && seenDigit && i + 1 < s.size() &&
-                   (s[i + 1] == '+' || s[i + 1] == '-')) {
-            inExp = true;
-            expPattern += s[++i];
-            continue;
-        } else if (c == '%') {
-            percent = true;
-            literal = "%";
+        } else if (c == ';') {
+            sections.emplace_back();
         } else {
-            literal = std::string(1, c);
+            sections.back() += c;
         }
-        (seenDigit ? suffix : prefix) += literal;
+    }
+    return sections;
+}
+
+bool has(const std::vector<Token>& tokens, Tok kind) {
+    for (const Token& t : tokens)
+        if (t.kind == kind) return true;
+    return false;
+}
+
+// Serial day numbers of the 1900 date system, including its 29 February 1900.
+struct DateTime {
+    int year, month, day, weekday, hour, minute, second;
+};
+
+DateTime fromSerial(double serial) {
+    long long seconds = std::llround(serial * 86400.0);
+    long long days = seconds / 86400;
+    long long rest = seconds % 86400;
+    DateTime t{};
+    t.hour = int(rest / 3600);
+    t.minute = int(rest / 60 % 60);
+    t.second = int(rest % 60);
+    t.weekday = int((days + 6) % 7);  // serial 1 (1 January 1900) was a Sunday in this system
+    if (days == 60) { t.year = 1900; t.month = 2; t.day = 29; return t; }
+    if (days < 60) ++days;  // before the phantom leap day the count is one behind the calendar
+    // days since 1899-12-30 to a civil date (Howard Hinnant's algorithm, from 1970-01-01)
+    long long z = days - 25569 + 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    t.day = int(doy - (153 * mp + 2) / 5 + 1);
+    t.month = int(mp < 10 ? mp + 3 : mp - 9);
+    t.year = int(yoe + era * 400 + (t.month <= 2));
+    return t;
+}
+
+std::string twoDigits(int n) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+std::string dateText(double serial, const std::vector<Token>& tokens) {
+    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+    static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    DateTime t = fromSerial(serial);
+    bool twelveHour = has(tokens, Tok::AmPm);
+    std::string out;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& tok = tokens[i];
+        if (tok.kind != Tok::Date) {
+            if (tok.kind == Tok::AmPm) out += tok.text == "A/P" ? (t.hour < 12 ? "A" : "P") : (t.hour < 12 ? "AM" : "PM");
+            else if (tok.kind == Tok::Point) out += '.';
+            else if (tok.kind == Tok::Comma) out += ',';
+            else if (tok.kind != Tok::Digit) out += tok.text;
+            continue;
+        }
+        const std::string& code = tok.text;
+        // "m" is minutes right after hours or right before seconds, months otherwise.
+        bool minutes = false;
+        if (code[0] == 'm') {
+            for (std::size_t j = i; j-- > 0;)
+                if (tokens[j].kind == Tok::Date) { minutes = tokens[j].text[0] == 'h'; break; }
+            for (std::size_t j = i + 1; !minutes && j < tokens.size(); ++j)
+                if (tokens[j].kind == Tok::Date) { minutes = tokens[j].text[0] == 's'; break; }
+        }
+        if (code[0] == 'y') out += code.size() <= 2 ? twoDigits(t.year % 100) : std::to_string(t.year);
+        else if (code[0] == 'd') {
+            if (code.size() == 1) out += std::to_string(t.day);
+            else if (code.size() == 2) out += twoDigits(t.day);
+            else if (code.size() == 3) out += std::string(kDays[t.weekday]).substr(0, 3);
+            else out += kDays[t.weekday];
+        } else if (code[0] == 'm' && minutes) out += code.size() == 1 ? std::to_string(t.minute) : twoDigits(t.minute);
+        else if (code[0] == 'm') {
+            if (code.size() == 1) out += std::to_string(t.month);
+            else if (code.size() == 2) out += twoDigits(t.month);
+            else if (code.size() == 3) out += std::string(kMonths[t.month - 1]).substr(0, 3);
+            else if (code.size() == 5) out += kMonths[t.month - 1][0];
+            else out += kMonths[t.month - 1];
+        } else if (code[0] == 'h') {
+            int h = twelveHour ? (t.hour % 12 == 0 ? 12 : t.hour % 12) : t.hour;
+            out += code.size() == 1 ? std::to_string(h) : twoDigits(h);
+        } else if (code[0] == 's') out += code.size() == 1 ? std::to_string(t.second) : twoDigits(t.second);
+    }
+    return out;
+}
+
+// The integer placeholders take the digits from the right; the leftmost one also takes every
+// digit that has no placeholder of its own. A '0' shows a digit always, '#' only a significant
+// one, '?' a blank in its place.
+std::string placeWhole(const std::vector<Token>& tokens, std::size_t begin, std::size_t end, std::string digits,
+                       char group) {
+    std::vector<std::size_t> slots;
+    for (std::size_t i = begin; i < end; ++i)
+        if (tokens[i].kind == Tok::Digit) slots.push_back(i);
+    std::size_t minimum = 0;
+    for (std::size_t k = 0; k < slots.size(); ++k)
+        if (tokens[slots[k]].text == "0") { minimum = slots.size() - k; break; }
+    if (digits.size() < minimum) digits.insert(0, minimum - digits.size(), '0');
+    std::size_t width = std::max(digits.size(), slots.size());
+    std::string padded = std::string(width - digits.size(), ' ') + digits;  // ' ' marks no digit
+
+    auto emitDigit = [&](std::string& out, std::size_t pos, const std::string& holder) {
+        char d = padded[pos];
+        if (d == ' ') {
+            if (holder == "?") out += ' ';
+        } else {
+            out += d;
+            std::size_t fromRight = width - pos - 1;
+            if (group && fromRight > 0 && fromRight % 3 == 0) out += group;
+        }
+    };
+    std::string out;
+    std::size_t slot = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const Token& tok = tokens[i];
+        if (tok.kind == Tok::Digit) {
+            std::size_t pos = width - slots.size() + slot;
+            if (slot == 0)
+                for (std::size_t extra = 0; extra < pos; ++extra) emitDigit(out, extra, "#");
+            emitDigit(out, pos, tok.text);
+            ++slot;
+        } else if (tok.kind == Tok::Literal) {
+            out += tok.text;
+        }
+    }
+    return out;
+}
+
+std::string placeFraction(const std::vector<Token>& tokens, std::size_t begin, std::size_t end, std::string digits) {
+    std::vector<std::size_t> slots;
+    for (std::size_t i = begin; i < end; ++i)
+        if (tokens[i].kind == Tok::Digit) slots.push_back(i);
+    // Trailing zeros under '#' and '?' placeholders are not shown.
+    std::size_t shown = digits.size();
+    while (shown > 0 && digits[shown - 1] == '0' && tokens[slots[shown - 1]].text != "0") --shown;
+    std::string out;
+    std::size_t slot = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const Token& tok = tokens[i];
+        if (tok.kind == Tok::Digit) {
+            if (slot < shown) out += digits[slot];
+            else if (tok.text == "?") out += ' ';
+            ++slot;
+        } else if (tok.kind == Tok::Literal) {
+            out += tok.text;
+        }
+    }
+    return out;
+}
+
+std::string numberText(double value, const std::vector<Token>& tokens, const Locale& locale) {
+    std::size_t n = tokens.size();
+    std::size_t point = n, exponent = n, lastDigit = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (tokens[i].kind == Tok::Point && point == n && exponent == n) point = i;
+        if (tokens[i].kind == Tok::Exponent && exponent == n) exponent = i;
+        if (tokens[i].kind == Tok::Digit && exponent == n) lastDigit = i;
+    }
+    std::size_t mantissaEnd = exponent;
+    std::size_t wholeEnd = std::min(point, mantissaEnd);
+    bool group = false;
+    int scale = 0;
+    for (std::size_t i = 0; i < mantissaEnd; ++i) {
+        if (tokens[i].kind != Tok::Comma) continue;
+        bool digitBefore = false, digitAfter = false;
+        for (std::size_t j = 0; j < i; ++j) digitBefore |= tokens[j].kind == Tok::Digit;
+        for (std::size_t j = i + 1; j < wholeEnd; ++j) digitAfter |= tokens[j].kind == Tok::Digit;
+        if (digitBefore && digitAfter && i < wholeEnd) group = true;
+        else if (lastDigit != n && i > lastDigit) ++scale;
+    }
+    double v = std::fabs(value) / std::pow(1000.0, scale);
+    for (const Token& t : tokens)
+        if (t.kind == Tok::Percent) v *= 100;
+
+    int decimals = 0;
+    for (std::size_t i = point; i < mantissaEnd && point != n; ++i) decimals += tokens[i].kind == Tok::Digit;
+
+    std::string expText;
+    if (exponent != n) {
+        int wholeSlots = 0;
+        for (std::size_t i = 0; i < wholeEnd; ++i) wholeSlots += tokens[i].kind == Tok::Digit;
+        wholeSlots = std::max(wholeSlots, 1);
+        int e = 0;
+        if (v != 0) {
+            e = static_cast<int>(std::floor(std::log10(v))) - (wholeSlots - 1);
+            Digits m = roundedDigits(v / std::pow(10.0, e), decimals);
+            if (static_cast<int>(m.whole.size()) > wholeSlots) ++e;
+            v = v / std::pow(10.0, e);
+        }
+        int expSlots = 0;
+        for (std::size_t i = exponent + 1; i < n; ++i) expSlots += tokens[i].kind == Tok::Digit;
+        std::string digits = std::to_string(std::abs(e));
+        if (static_cast<int>(digits.size()) < expSlots) digits.insert(0, static_cast<std::size_t>(expSlots) - digits.size(), '0');
+        expText = std::string("E") + (e < 0 ? "-" : tokens[exponent].text == "+" ? "+" : "") + digits;
+    }
+    Digits d = roundedDigits(v, decimals);
+    std::string out = placeWhole(tokens, 0, wholeEnd, d.whole, group ? thousandsOf(locale) : '\0');
+    if (point != n && point < mantissaEnd) out += locale.decimal + placeFraction(tokens, point + 1, mantissaEnd, d.fraction);
+    for (std::size_t i = 0; i < n; ++i)
+        if (tokens[i].kind == Tok::Percent && i < mantissaEnd) out += '%';
+    if (exponent != n) {
+        out += expText;
+        for (std::size_t i = exponent + 1; i < n; ++i)
+            if (tokens[i].kind == Tok::Literal) out += tokens[i].text;
+    }
+    return out;
+}
+
+// "0 ?/?", "# ??/??", "?/8": the literal that holds a fraction's slash, with digit placeholders
+// before it and placeholders or a fixed denominator after it; npos when the section is none.
+std::size_t fractionSlash(const std::vector<Token>& tokens) {
+    bool digitBefore = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.kind == Tok::Point || t.kind == Tok::Exponent) return std::string::npos;
+        if (t.kind == Tok::Digit) {
+            digitBefore = true;
+        } else if (t.kind == Tok::Literal && digitBefore && t.text[0] == '/') {
+            bool placeholders = t.text.size() == 1 && i + 1 < tokens.size() && tokens[i + 1].kind == Tok::Digit;
+            bool fixed = t.text.size() > 1 && t.text[1] >= '1' && t.text[1] <= '9';
+            if (placeholders || fixed) return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// Digits in `width` places: '?' places that get no digit show a blank, '0' places a zero, '#'
+// places nothing; the blanks go before a numerator and after a denominator, so slashes align.
+std::string padded(const std::string& digits, const std::vector<Token>& tokens, std::size_t begin, std::size_t end,
+                   bool before) {
+    std::string pad;
+    std::size_t places = 0;
+    for (std::size_t i = begin; i < end; ++i) places += tokens[i].kind == Tok::Digit;
+    for (std::size_t i = begin, k = 0; i < end && places > digits.size() + k; ++i) {
+        if (tokens[i].kind != Tok::Digit) continue;
+        if (tokens[i].text == "?") pad += ' ';
+        else if (tokens[i].text == "0") pad += '0';
+        ++k;
+    }
+    return before ? pad + digits : digits + pad;
+}
+
+// A fraction with the denominator nearest to the value among those of the given digits (the
+// smallest on a tie), or the fixed one; a whole part first when the format has one.
+std::string fractionText(double value, const std::vector<Token>& tokens, std::size_t slash) {
+    std::size_t n = tokens.size();
+    std::size_t numeratorBegin = slash;
+    while (numeratorBegin > 0 && tokens[numeratorBegin - 1].kind == Tok::Digit) --numeratorBegin;
+    bool hasWhole = false;
+    for (std::size_t i = 0; i < numeratorBegin; ++i) hasWhole |= tokens[i].kind == Tok::Digit;
+
+    const std::string& slashText = tokens[slash].text;
+    long long fixed = slashText.size() > 1 ? std::atoll(slashText.c_str() + 1) : 0;
+    std::size_t denominatorEnd = slash + 1;
+    if (!fixed)
+        while (denominatorEnd < n && tokens[denominatorEnd].kind == Tok::Digit) ++denominatorEnd;
+
+    // The 15 significant digits that the application keeps, before the search.
+    char kept[40];
+    std::snprintf(kept, sizeof kept, "%.14e", value);
+    double v = std::strtod(kept, nullptr);
+    double whole = hasWhole ? std::floor(v) : 0;
+    double part = v - whole;
+    long long num = 0, den = 1;
+    if (fixed) {
+        den = fixed;
+        num = std::llround(part * double(den));
+    } else {
+        long long most = 1;
+        for (std::size_t i = slash + 1; i < denominatorEnd; ++i) most *= 10;
+        double best = 2;
+        for (long long d = 1; d < most; ++d) {
+            long long candidate = std::llround(part * double(d));
+            double error = std::fabs(part - double(candidate) / double(d));
+            if (error < best) {
+                best = error;
+                num = candidate;
+                den = d;
+            }
+        }
+    }
+    if (hasWhole && num == den) {
+        whole += 1;
+        num = 0;
     }
 
-    double v = std::fabs(value);
-    if (percent) v *= 100;
-    for (int k = 0; k < scale; ++k) v /= 1000;
-    int exponent = 0;
-    if (!expPattern.empty() && v != 0) {
-        int intPlaces = int(intPattern.size()) ? int(intPattern.size()) : 1;
-        exponent = int(std::floor(std::log10(v))) - (intPlaces - 1);
-        v /= std::pow(10.0, exponent);
+    std::string wholeDigits = whole == 0 ? std::string() : std::to_string(static_cast<long long>(whole));
+    if (hasWhole && num == 0 && wholeDigits.empty()) wholeDigits = "0";  // nothing at all would hide the value
+    std::string out = placeWhole(tokens, 0, numeratorBegin, wholeDigits, '\0');
+    std::string fraction;
+    if (hasWhole && num == 0) {
+        // A whole number: the fraction's places stay blank.
+        std::size_t width = padded("", tokens, numeratorBegin, slash, true).size() + 1 +
+                            (fixed ? slashText.size() - 1 : padded("", tokens, slash + 1, denominatorEnd, false).size());
+        fraction.assign(width, ' ');
+    } else {
+        fraction = padded(std::to_string(num), tokens, numeratorBegin, slash, true) + "/";
+        fraction += fixed ? slashText.substr(1) : padded(std::to_string(den), tokens, slash + 1, denominatorEnd, false);
     }
-    int decimals = int(fracPattern.size());
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string digits = buf;
-    std::string intDigits = digits.substr(0, digits.find('.'));
-    std::string fracDigits = decimals ? digits.substr(digits.find('.') + 1) : "";
-    if (!expPattern.empty() && intDigits.size() > std::max<std::size_t>(1, intPattern.size())) {
-        // Rounding carried into a new digit: renormalise.
-        v /= 10;
-        ++exponent;
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-        digits = buf;
-        intDigits = digits.substr(0, digits.find('.'));
-        fracDigits = decimals ? digits.substr(digits.find('.') + 1) : "";
+    out += fraction;
+    for (std::size_t i = fixed ? slash + 1 : denominatorEnd; i < n; ++i)
+        if (tokens[i].kind == Tok::Literal) out += tokens[i].text;
+    return out;
+}
+
+// The General format: at most 11 characters, switching to scientific notation for numbers too
+// large or too small for that.
+std::string generalText(double value, char decimal) {
+    if (!std::isfinite(value)) return "#NUM!";
+    if (value == 0) return "0";
+    double a = std::fabs(value);
+    std::string sign = value < 0 ? "-" : "";
+    const int room = 11 - static_cast<int>(sign.size());
+    if (a < 1e11) {
+        Digits probe = roundedDigits(a, 0);
+        int wholeDigits = std::max<int>(1, static_cast<int>(probe.whole.size()));
+        int decimals = std::max(0, room - wholeDigits - 1);
+        Digits d = roundedDigits(a, decimals);
+        std::string fraction = d.fraction;
+        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+        std::string whole = d.whole.empty() ? "0" : d.whole;
+        bool lost = d.whole.empty() && fraction.empty();  // too small for fixed notation
+        bool tooLong = static_cast<int>(whole.size()) > room;
+        if (!lost && !tooLong) return sign + whole + (fraction.empty() ? "" : decimal + fraction);
     }
-    int minInt = 0;
-    for (char c : intPattern) minInt += c == '0' || c == '?';
-    if (intDigits == "0" && minInt == 0) intDigits.clear();
-    while ((int)intDigits.size() < minInt) intDigits.insert(intDigits.begin(), '0');
-    // Optional decimal places ("#") drop trailing zeros.
-    for (int k = decimals - 1; k >= 0 && fracPattern[k] == '#' && fracDigits[k] == '0'; --k)
-        fracDigits.pop_back();
-    if (grouping && intDigits.size() > 3) {
-        std::string g;
-        int n = int(intDigits.size());
-        for (int k = 0; k < n; ++k) {
-            g += intDigits[k];
-            if ((n - k - 1) % 3 == 0 && k != n - 1) g += sep.thousands;
-        }
-        intDigits = g;
+    // Scientific: one digit, up to five decimals, an exponent of at least two digits.
+    int e = static_cast<int>(std::floor(std::log10(a)));
+    Digits m = roundedDigits(a / std::pow(10.0, e), 5);
+    if (m.whole.size() > 1) {
+        ++e;
+        m = roundedDigits(a / std::pow(10.0, e), 5);
     }
-    std::string out = prefix + intDigits;
-    if (!fracPattern.empty() || (inFrac && expPattern.empty() && fracDigits.size())) {
-        out += sep.decimal;
-        out += fracDigits;
-    } else if (inFrac && fracPattern.empty()) {
-        out += sep.decimal;
-    }
-    if (!expPattern.empty()) {
-        char sign = exponent < 0 ? '-' : (expPattern[0] == '+' ? '+' : '\0');
-        out += 'E';
-        if (sign) out += sign;
-        std::string e = std::to_string(std::abs(exponent));
-        while (e.size() < expPattern.size() - 1) e.insert(e.begin(), '0');
-        out += e;
-    }
-    return out + suffix;
+    std::string fraction = m.fraction;
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    std::string exp = std::to_string(std::abs(e));
+    if (exp.size() < 2) exp.insert(0, "0");
+    return sign + (m.whole.empty() ? "0" : m.whole) + (fraction.empty() ? "" : decimal + fraction) + "E" +
+           (e < 0 ? "-" : "+") + exp;
 }
 
 }  // namespace
 
-std::string displayNumber(double value, std::string_view format, Separators sep) {
-    auto parts = sections(format);
-    std::string_view s = parts[0];
-    bool negativeSection = false;
-    if (value < 0 && parts.size() >= 2) {
-        s = parts[1];
-        negativeSection = true;
-    } else if (value == 0 && parts.size() >= 3) {
-        s = parts[2];
+std::string displayNumber(double value, std::string_view format, const Locale& locale) {
+    if (format.empty()) return generalText(value, locale.decimal);
+    std::vector<std::string> sections = splitSections(format);
+    // A section that holds '@' is for texts; numbers use the others.
+    std::vector<std::vector<Token>> numeric;
+    for (const std::string& s : sections) {
+        std::vector<Token> tokens = tokenize(s);
+        if (!has(tokens, Tok::Text)) numeric.push_back(std::move(tokens));
     }
-    if (equalsNoCase(s, "General") || s.empty()) {
-        std::string g = general(negativeSection ? -value : value, sep);
-        return g;
+    if (numeric.empty()) return generalText(value, locale.decimal);
+    const std::vector<Token>* section = &numeric[0];
+    bool minus = value < 0;
+    if (numeric.size() >= 2 && value < 0) {
+        section = &numeric[1];
+        minus = false;  // the negative section shows its own sign, if any
+    } else if (numeric.size() >= 3 && value == 0) {
+        section = &numeric[2];
     }
-    if (s == "@") return general(value, sep);
-    if (isDateSection(s)) return value < 0 ? std::string(11, '#') : renderDate(value, s);
-    std::string text = renderNumber(value, s, sep);
-    bool shownNonZero = text.find_first_of("123456789") != std::string::npos;
-    if (value < 0 && !negativeSection && shownNonZero) text.insert(text.begin(), '-');
-    return text;
+    if (has(*section, Tok::Date)) {
+        // No date before the first day: the application fills the cell with '#'.
+        if (value < 0) return std::string(11, '#');
+        return dateText(value, *section);
+    }
+    if (has(*section, Tok::General)) {
+        // The General text carries its own sign, so that it counts in the 11 characters.
+        std::string out;
+        for (const Token& t : *section) {
+            if (t.kind == Tok::General) out += generalText(minus ? value : std::fabs(value), locale.decimal);
+            else if (t.kind == Tok::Literal) out += t.text;
+        }
+        return out;
+    }
+    bool hasDigits = has(*section, Tok::Digit);
+    std::size_t slash = fractionSlash(*section);
+    std::string text = slash != std::string::npos ? fractionText(std::fabs(value), *section, slash)
+                                                  : numberText(value, *section, locale);
+    // A number that rounds to zero shows no minus sign.
+    bool allZero = text.find_first_of("123456789") == std::string::npos;
+    return (minus && hasDigits && !allZero ? "-" : "") + text;
 }
 
 std::string displayText(const std::string& text, std::string_view format) {
-    auto parts = sections(format);
+    std::vector<std::string> sections = splitSections(format);
     std::string_view s;
-    if (parts.size() >= 4) s = parts[3];
-    else if (parts.size() == 1 && parts[0].find('@') != std::string_view::npos) s = parts[0];
+    if (sections.size() >= 4) s = sections[3];
+    else if (sections.size() == 1 && sections[0].find('@') != std::string::npos) s = sections[0];
     else return text;
+    // Outside quotes and escapes a text section's characters show as they stand.
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '@') out += text;
@@ -304,14 +563,13 @@ std::string displayText(const std::string& text, std::string_view format) {
     return out;
 }
 
-std::string displayCell(const CellOut& cell, Separators separators) {
+std::string displayCell(const CellOut& cell, const Locale& locale) {
     const std::string& format = cell.format->numberFormat;
     switch (cell.kind) {
     case CellOut::Kind::Empty: return {};
-    case CellOut::Kind::Number: return displayNumber(cell.number, format, separators);
+    case CellOut::Kind::Number: return displayNumber(cell.number, format, locale);
     case CellOut::Kind::Text: return displayText(cell.text, format);
-    case CellOut::Kind::Formula:
-        return cell.isError ? cell.text : displayNumber(cell.number, format, separators);
+    case CellOut::Kind::Formula: return cell.isError ? cell.text : displayNumber(cell.number, format, locale);
     }
     return {};
 }

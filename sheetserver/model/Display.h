@@ -1,7 +1,9 @@
 #pragma once
-// The text a cell shows: its value rendered through its number format, as the window draws it
-// and AutoFit measures it.
+// The text a cell shows: its value rendered through its number format. The window draws it,
+// AutoFit measures it and the web page carries it, all through these functions, so that the
+// three never disagree.
 
+#include "model/Locale.h"
 #include "model/SheetView.h"
 
 #include <string>
@@ -9,19 +11,16 @@
 
 namespace sheet {
 
-struct Separators {
-    char decimal = '.';
-    char thousands = ',';
-};
-
-// A number through a canonical number format ("General", "#,##0.00", "0%", "dd/mm/yy;@", ...).
-std::string displayNumber(double value, std::string_view format, Separators separators = {});
+// A number through a canonical number format ("General", "#,##0.00", "0%", "dd/mm/yy;@",
+// "# ?/?", ...), with the locale's decimal and thousands separators. Digits are rounded as
+// the application rounds them: to 15 significant digits, then halves away from zero.
+std::string displayNumber(double value, std::string_view format, const Locale& locale);
 
 // A text through a number format: its fourth section (or a lone text section) when it has "@",
 // otherwise the text unchanged.
 std::string displayText(const std::string& text, std::string_view format);
 
 // What a cell streamed from a sheet shows: a formula its result or its error.
-std::string displayCell(const CellOut& cell, Separators separators = {});
+std::string displayCell(const CellOut& cell, const Locale& locale);
 
 }  // namespace sheet

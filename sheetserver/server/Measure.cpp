@@ -1,5 +1,6 @@
 #include "server/Measure.h"
 
+#include "model/Display.h"
 #include "server/Dispatch.h"
 
 #include <algorithm>
@@ -7,12 +8,13 @@
 
 namespace server {
 
+sheet::Locale screenLocale() { return localeOf(LOCALE_SYSTEM_DEFAULT); }
+
 TextMeasure::TextMeasure() : dc_(CreateCompatibleDC(nullptr)) {
     if (dc_) dpi_ = GetDeviceCaps(dc_.get(), LOGPIXELSY);
-    sheet::Locale own = localeOf(LOCALE_SYSTEM_DEFAULT);
-    decimal_ = own.decimal;
-    thousands_ = own.thousands ? own.thousands : ',';
 }
+
+std::string TextMeasure::shownText(const sheet::CellOut& cell) const { return sheet::displayCell(cell, locale_); }
 
 HFONT TextMeasure::fontFor(const sheet::Font& font) {
     auto key = std::make_tuple(font.name, font.size, font.bold);

@@ -231,14 +231,13 @@ void Range::autoFit(Call&) {
     if (!area_.allRows())
         refuse("AutoFit fits whole columns on this server; use Columns(n).AutoFit.");
     TextMeasure& measure = app().measure();
-    sheet::Separators separators{measure.decimal(), measure.thousands()};
     double digit = measure.maxDigitWidth();
     int last = std::min(area_.right, sheet().lastColumn());
     for (int c = area_.left; c <= last; ++c) {
         int widest = -1;
         sheet().forEachCellIn({1, c, sheet::kMaxRow, c}, [&](const sheet::CellOut& cell) {
             if (cell.kind == sheet::CellOut::Kind::Empty) return;
-            widest = std::max(widest, measure.width(cell.format->font, sheet::displayCell(cell, separators)));
+            widest = std::max(widest, measure.width(cell));
         });
         if (widest < 0) continue;  // nothing to fit: the width stays
         double characters = std::ceil(widest * 100.0 / digit) / 100.0;

@@ -1,6 +1,8 @@
 #include "server/Window.h"
 
+#include "model/Display.h"
 #include "server/Dispatch.h"
+#include "server/Measure.h"
 #include "server/Objects.h"
 
 #include <commctrl.h>
@@ -40,8 +42,7 @@ void SheetWindow::create() {
         wc.lpszClassName = kClassName;
         RegisterClassExA(&wc);
     }
-    sheet::Locale own = localeOf(LOCALE_SYSTEM_DEFAULT);
-    separators_ = {own.decimal, own.thousands ? own.thousands : ','};
+    locale_ = screenLocale();
     HWND hwnd = CreateWindowExA(0, kClassName, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 800, 600, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), this);
@@ -139,13 +140,9 @@ LRESULT SheetWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (col == 0) {
                 text = std::to_string(row);
             } else if (book_) {
-                const sheet::Sheet& s = *book_->sheet;
-                sheet::CellValue v = s.value(row, col);
-                const std::string& format = s.formatAt(row, col).numberFormat;
-                if (v.kind == sheet::CellValue::Kind::Number)
-                    text = sheet::displayNumber(v.number, format, separators_);
-                else if (v.kind == sheet::CellValue::Kind::Text) text = sheet::displayText(v.text, format);
-                else if (v.kind == sheet::CellValue::Kind::Error) text = v.text;
+                book_->sheet->forEachCellIn({row, col, row, col}, [&](const sheet::CellOut& cell) {
+                    text = sheet::displayCell(cell, locale_);
+                });
             }
             std::size_t n = std::min(text.size(), sizeof cellText_ - 1);
             std::memcpy(cellText_, text.data(), n);

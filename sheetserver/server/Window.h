@@ -3,7 +3,7 @@
 // with column letters and row numbers, titled with the workbook's name. It reads the sheet
 // when it draws, so a sheet of 100,000 rows costs only the rows on screen.
 
-#include "model/Display.h"
+#include "model/Locale.h"
 #include "server/Com.h"
 
 #include <cstdint>
@@ -40,7 +40,7 @@ private:
     std::uint64_t shownVersion_ = ~0ull;
     std::string shownTitle_;
     int columns_ = 0;
-    sheet::Separators separators_;
+    sheet::Locale locale_;  // the screen's, read once when the window is made
     char cellText_[1024] = {};
 };
 

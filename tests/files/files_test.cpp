@@ -244,51 +244,6 @@ TEST(HtmlWriter, BordersAndColours) {
                    "\tborder-bottom:none;\n\tborder-left:none;}\n");
 }
 
-TEST(NumberFormat, DisplayTexts) {
-    struct Case {
-        double value;
-        const char* format;
-        const char* text;
-    };
-    const Case cases[] = {
-        {2, "#######0", "2"},
-        {0, "#######0", "0"},
-        {2.5, "#######0", "3"},  // halves away from zero
-        {-2.5, "#######0", "-3"},
-        {123456789012.0, "#######0", "123456789012"},
-        {1234.5, "#,##0.00", "1,234.50"},
-        {-1234567.891, "#,##0.00", "-1,234,567.89"},
-        {999.995, "#,##0.00", "1,000.00"},  // the carry runs into a new group
-        {1.005, "0.00", "1.01"},            // 15 significant digits first, as the application rounds
-        {-0.001, "0.00", "0.00"},           // no minus sign on a shown zero
-        {0.4, "#", ""},
-        {0.5, "#", "1"},
-        {0.1234, "0.0%", "12.3%"},
-        {12345, "0.00E+00", "1.23E+04"},
-        {0.00012345, "0.00E+00", "1.23E-04"},
-        {1234567, "#,##0,", "1,235"},
-        {-5, "0;(0)", "(5)"},
-        {0, "0;-0;\"zero\"", "zero"},
-        {3.5, "0.0#", "3.5"},
-        {3.14159, "0.0#", "3.14"},
-        {45000, "dd/mm/yy;@", "15/03/23"},
-        {45000.75, "yyyy-mm-dd hh:mm", "2023-03-15 18:00"},
-        {60, "d mmm yyyy", "29 Feb 1900"},  // the day that the 1900 system counts
-        {61, "d mmm yyyy", "1 Mar 1900"},
-        {1, "dddd", "Sunday"},
-        {5, "@", "5"},
-        {0.1 + 0.2, "General", "0.3"},
-        {1.0 / 3, "General", "0.333333333"},
-        {-1.0 / 3, "General", "-0.33333333"},
-        {1234.5678901234, "General", "1234.56789"},
-        {250500, "General", "250500"},
-        {123456789012.0, "General", "1.23457E+11"},
-        {1e-10, "General", "1E-10"},
-        {-4, "General", "-4"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(files::displayText(c.value, c.format), c.text) << c.value << " in " << c.format;
-}
-
 TEST(NumberFormat, ExactValueTexts) {
     EXPECT_EQ(files::exactText(1234.5), "1234.5");
     EXPECT_EQ(files::exactText(0.1), "0.1");

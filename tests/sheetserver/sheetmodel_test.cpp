@@ -185,6 +185,7 @@ TEST(Formula, RefusesWhatItDoesNotEvaluate) {
     EXPECT_TRUE(std::holds_alternative<Formula>(parseFormula("=PROMEDIO(A1:A2)", Language::English)));
 }
 
+// The one table of shown texts: the window, AutoFit and the files all render through it.
 TEST(Display, NumbersThroughTheirFormats) {
     struct Case {
         double value;
@@ -194,32 +195,71 @@ TEST(Display, NumbersThroughTheirFormats) {
     const Case cases[] = {
         {2, "General", "2"},
         {-5, "General", "-5"},
+        {-4, "General", "-4"},
         {1234.5, "General", "1234.5"},
         {0.1 + 0.2, "General", "0.3"},
         {1.0 / 3, "General", "0.333333333"},
+        {-1.0 / 3, "General", "-0.33333333"},  // the sign counts in the 11 characters
+        {1234.5678901234, "General", "1234.56789"},
+        {250500, "General", "250500"},
         {123456789012.0, "General", "1.23457E+11"},
+        {1e-10, "General", "1E-10"},
+        {5, "@", "5"},
+        {2, "#######0", "2"},
         {250500, "#######0", "250500"},
         {2.6, "#######0", "3"},
+        {2.5, "#######0", "3"},  // halves away from zero
+        {-2.5, "#######0", "-3"},
         {0, "#######0", "0"},
+        {123456789012.0, "#######0", "123456789012"},
         {1234.5, "###,##0.00", "1,234.50"},
+        {1234.5, "#,##0.00", "1,234.50"},
         {1234567.891, "#,##0.00", "1,234,567.89"},
         {-1234.5, "#,##0.00", "-1,234.50"},
+        {-1234567.891, "#,##0.00", "-1,234,567.89"},
+        {999.995, "#,##0.00", "1,000.00"},  // the carry runs into a new group
+        {1.005, "0.00", "1.01"},            // 15 significant digits first, as the application rounds
+        {-0.001, "0.00", "0.00"},           // no minus sign on a shown zero
+        {1234567, "#,##0,", "1,235"},
         {0.5, "0%", "50%"},
+        {0.1234, "0.0%", "12.3%"},
         {0.5, "#.##", ".5"},
+        {0.4, "#", ""},
+        {0.5, "#", "1"},
+        {3.5, "0.0#", "3.5"},
+        {3.14159, "0.0#", "3.14"},
         {12, "0.0;(0.0)", "12.0"},
         {-12, "0.0;(0.0)", "(12.0)"},
+        {-5, "0;(0)", "(5)"},
+        {0, "0;-0;\"zero\"", "zero"},
         {1234, "0.00E+00", "1.23E+03"},
+        {12345, "0.00E+00", "1.23E+04"},
+        {0.00012345, "0.00E+00", "1.23E-04"},
+        {5, "\"n=\"0", "n=5"},
+        {0.5, "0 ?/?", "0 1/2"},  // the nearest fraction with a one-digit denominator
+        {1.75, "# ?/?", "1 3/4"},
+        {0.3, "# ?/?", " 2/7"},
+        {3, "# ?/?", "3    "},     // a whole number keeps the fraction's places blank
+        {-1.5, "?/?", "-3/2"},     // no whole part: all of it in the fraction
+        {0.34, "# ?\?/?\?", " 17/50"},
+        {2.3, "# ?/4", "2 1/4"},   // a fixed denominator
         {38717, "dd/mm/yy;@", "31/12/05"},
         {38717, "mm/dd/yyyy", "12/31/2005"},
-        {60, "dd/mm/yyyy", "29/02/1900"},
+        {45000, "dd/mm/yy;@", "15/03/23"},
+        {45000.75, "yyyy-mm-dd hh:mm", "2023-03-15 18:00"},
+        {60, "dd/mm/yyyy", "29/02/1900"},  // the day that the 1900 system counts
         {61, "dd/mm/yyyy", "01/03/1900"},
+        {60, "d mmm yyyy", "29 Feb 1900"},
+        {61, "d mmm yyyy", "1 Mar 1900"},
         {1, "d/m/yy", "1/1/00"},
+        {1, "dddd", "Sunday"},  // serial 1 of the 1900 system
         {0.75, "hh:mm", "18:00"},
-        {5, "\"n=\"0", "n=5"},
+        {-1, "dd/mm/yyyy", "###########"},  // no date before the first day
     };
     for (const auto& c : cases)
-        EXPECT_EQ(displayNumber(c.value, c.format), c.text) << c.value << " as " << c.format;
-    EXPECT_EQ(displayNumber(1234.5, "#,##0.00", {',', '.'}), "1.234,50");
+        EXPECT_EQ(displayNumber(c.value, c.format, kEnglish), c.text) << c.value << " as " << c.format;
+    EXPECT_EQ(displayNumber(1234.5, "#,##0.00", kSpanish), "1.234,50");
+    EXPECT_EQ(displayNumber(1.0 / 3, "General", kSpanish), "0,333333333");
     EXPECT_EQ(displayText("abc", "General"), "abc");
     EXPECT_EQ(displayText("abc", "@"), "abc");
     EXPECT_EQ(displayText("abc", "0;0;0;\"<\"@\">\""), "<abc>");
