@@ -186,9 +186,10 @@ public:
         : Control(std::move(name), hwnd, std::move(font)), action_(std::move(action)) {}
 
     void setProperty(const std::string& property, const base::Value& value) override {
-        // Recorded only: a standard push button draws its text in the system's colour.
+        // Taken and checked, then nothing: a standard push button draws its text in the
+        // system's colour, so the colour has nothing to change.
         if (property != "fontcolor") unknownProperty(property);
-        fontColour_ = colourOf(value, property);
+        colourOf(value, property);
         redraw();
     }
 
@@ -206,7 +207,6 @@ public:
 
 private:
     std::function<void()> action_;
-    COLORREF fontColour_ = CLR_INVALID;
 };
 
 class Window {

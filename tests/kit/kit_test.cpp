@@ -370,10 +370,12 @@ TEST_F(DemoWindow, GridColoursAreSetAndTheButtonsChangesNothing) {
     EXPECT_EQ(GetWindowLongPtrA(button, GWL_STYLE), before);
 
     testing_support::ThrowingHandler throwing;
-    for (Value bad : {Value::makeList({1, 2}), Value::makeList({1, 2, "3"}), Value(7)}) {
-        auto e = testing_support::raisedBy([&] { kit::SETPROPERTY("main", "grid_1", "fontcolor", bad); });
-        EXPECT_EQ(e.genCode, base::ErrorCodes::Arg);
-    }
+    // The button takes no colour of a wrong kind either, though it shows none.
+    for (const char* control : {"grid_1", "button_1"})
+        for (Value bad : {Value::makeList({1, 2}), Value::makeList({1, 2, "3"}), Value(7)}) {
+            auto e = testing_support::raisedBy([&] { kit::SETPROPERTY("main", control, "fontcolor", bad); });
+            EXPECT_EQ(e.genCode, base::ErrorCodes::Arg) << control;
+        }
 }
 
 TEST_F(DemoWindow, TabMovesTheFocusBetweenGridAndButton) {
