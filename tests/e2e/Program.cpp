@@ -37,6 +37,8 @@ std::string windowsPath(const std::string& linuxPath) { return testing_support::
 
 std::string errorLogPath() { return windowsPath(EXCELDEMO_DIR "/ErrorLog.htm"); }
 
+std::string buildErrorLogPath() { return windowsPath(APP_DIR "/ErrorLog.htm"); }
+
 bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string readFile(const std::string& path) {

@@ -19,9 +19,12 @@ using namespace std::chrono_literals;
 // A path of the build (a Linux path) as Wine's drive Z: names it.
 std::string windowsPath(const std::string& linuxPath);
 
-// Where the program writes and where its error report goes.
+// Where the program writes and where its error report goes: beside the copy of the program
+// that the tests run, in a folder of their own.
 inline const char* const outputFile = "c:\\temp\\demo.htm";
 std::string errorLogPath();
+// The error log of the program as it stands in the build, which tools/run starts and appends to.
+std::string buildErrorLogPath();
 
 bool fileExists(const std::string& path);
 std::string readFile(const std::string& path);

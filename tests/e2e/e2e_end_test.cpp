@@ -21,7 +21,7 @@ protected:
         DeleteFileA(outputFile);
         DeleteFileA(errorLogPath().c_str());
     }
-    void TearDown() override {}
+    void TearDown() override { DeleteFileA(errorLogPath().c_str()); }
 };
 
 // A close while GENERA builds the data text: no message is dispatched from the application's
