@@ -38,7 +38,7 @@ protected:
         program.postClick();
         HWND box = program.waitForBox();
         if (!box) return "";
-        kit_tests::SeenBox seen = program.dismiss(box);
+        SeenBox seen = dismiss(box);
         EXPECT_EQ(seen.title, "Program Error");
         return seen.text;
     }

@@ -84,7 +84,7 @@ TEST_F(EndedEarly, AServerKilledInTheMiddleOfAnExportEndsInTheErrorReportWithout
 
     HWND box = program.waitForBox(60s);
     ASSERT_TRUE(box) << "no error report";
-    kit_tests::SeenBox seen = program.dismiss(box);
+    SeenBox seen = dismiss(box);
     EXPECT_EQ(seen.title, "Program Error");
     EXPECT_EQ(program.waitForExit(), 1u);
     EXPECT_FALSE(fileExists(outputFile));
