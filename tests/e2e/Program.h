@@ -23,8 +23,8 @@ using testing_support::SeenBox;
 // A path of the build (a Linux path) as Wine's drive Z: names it.
 std::string windowsPath(const std::string& linuxPath);
 
-// Where the program writes and where its error report goes: beside the copy of the program
-// that the tests run, in a folder of their own.
+// Where the program writes, and where its error report goes: beside the copy of the program
+// that the tests run from a folder of their own.
 inline const char* const outputFile = "c:\\temp\\demo.htm";
 std::string errorLogPath();
 // The error log of the program as it stands in the build, which tools/run starts and appends to.
