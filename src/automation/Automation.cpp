@@ -26,13 +26,11 @@ thread_local Creator tCreator;
 
 [[noreturn]] void raiseAutomation(std::string subsystem, std::string operation, int subCode,
                                   std::string description) {
-    base::RuntimeError e;
-    e.subsystem = std::move(subsystem);
-    e.genCode = base::ErrorCodes::Automation;
-    e.subCode = subCode;
-    e.description = std::move(description);
-    e.operation = std::move(operation);
-    base::raise(e);
+    base::raise({.subsystem = std::move(subsystem),
+                 .genCode = base::ErrorCodes::Automation,
+                 .subCode = subCode,
+                 .description = std::move(description),
+                 .operation = std::move(operation)});
 }
 
 std::string capitals(std::string name) {

@@ -40,25 +40,20 @@ void raise(const RuntimeError& error) {
 }
 
 void raiseBase(std::string description, std::string operation, int genCode, int subCode) {
-    RuntimeError e;
-    e.subsystem = "BASE";
-    e.genCode = genCode;
-    e.subCode = subCode;
-    e.description = std::move(description);
-    e.operation = std::move(operation);
-    raise(e);
+    raise({.subsystem = "BASE",
+           .genCode = genCode,
+           .subCode = subCode,
+           .description = std::move(description),
+           .operation = std::move(operation)});
 }
 
 Value divide(double dividend, double divisor) {
-    if (divisor == 0) {
-        RuntimeError e;
-        e.subsystem = "BASE";
-        e.genCode = ErrorCodes::ZeroDiv;
-        e.subCode = 1340;
-        e.description = "Zero divisor";
-        e.operation = "/";
-        return raiseRecoverable(e);
-    }
+    if (divisor == 0)
+        return raiseRecoverable({.subsystem = "BASE",
+                                 .genCode = ErrorCodes::ZeroDiv,
+                                 .subCode = 1340,
+                                 .description = "Zero divisor",
+                                 .operation = "/"});
     return Value(dividend / divisor);
 }
 

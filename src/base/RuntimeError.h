@@ -16,14 +16,18 @@ namespace base {
 
 enum class Severity { Warning, Error };
 
+// Raised as one expression with designated initialisers, in this order:
+//   base::raise({.subsystem = "KIT", .genCode = ..., .subCode = ..., .description = ..., ...});
+// Every field has an initialiser of its own, so that the fields a raise leaves out start empty
+// without a missing-initialiser warning.
 struct RuntimeError {
     Severity severity = Severity::Error;
-    std::string subsystem;           // empty: not known
+    std::string subsystem{};         // empty: not known
     int genCode = 0;                 // the generic code (ErrorCodes)
-    std::optional<int> subCode;      // the subsystem's own code; absent: not known
-    std::string description;
-    std::string fileName;
-    std::string operation;
+    std::optional<int> subCode{};    // the subsystem's own code; absent: not known
+    std::string description{};
+    std::string fileName{};
+    std::string operation{};
     unsigned long osCode = 0;        // 0: no OS error code
 };
 

@@ -34,13 +34,11 @@ std::string upper(std::string s) {
 }
 
 [[noreturn]] void raiseNoMethod(const std::string& operation) {
-    base::RuntimeError e;
-    e.subsystem = NoMethodError::subsystem;
-    e.genCode = NoMethodError::genCode;
-    e.subCode = NoMethodError::subCode;
-    e.description = NoMethodError::description;
-    e.operation = operation;
-    base::raise(e);
+    base::raise({.subsystem = NoMethodError::subsystem,
+                 .genCode = NoMethodError::genCode,
+                 .subCode = NoMethodError::subCode,
+                 .description = NoMethodError::description,
+                 .operation = operation});
 }
 
 // The automation object that a message goes to; anything else (a Nil handle before NEW, a
@@ -92,23 +90,21 @@ std::string countLastRowText(const Value& nFila) {
     base::raiseBase("Argument error", "+", ErrorCodes::Arg, 1081);
 }
 
-[[noreturn]] void raiseClipboard(const ClipboardResult& result) {
-    base::RuntimeError e;
-    e.subsystem = ClipboardError::subsystem;
-    e.genCode = ClipboardError::genCode;
-    e.subCode = result.failedStep;
-    switch (result.failedStep) {
-        case ClipboardError::busySubCode:
-            e.description = "Clipboard not available: another program holds it open";
-            break;
-        case ClipboardError::memorySubCode:
-            e.description = "Not enough memory for the clipboard text";
-            break;
-        default: e.description = "The clipboard refused the text"; break;
+const char* clipboardFailure(int failedStep) {
+    switch (failedStep) {
+        case ClipboardError::busySubCode: return "Clipboard not available: another program holds it open";
+        case ClipboardError::memorySubCode: return "Not enough memory for the clipboard text";
+        default: return "The clipboard refused the text";
     }
-    e.operation = ClipboardError::operation;
-    e.osCode = result.osCode;
-    base::raise(e);
+}
+
+[[noreturn]] void raiseClipboard(const ClipboardResult& result) {
+    base::raise({.subsystem = ClipboardError::subsystem,
+                 .genCode = ClipboardError::genCode,
+                 .subCode = result.failedStep,
+                 .description = clipboardFailure(result.failedStep),
+                 .operation = ClipboardError::operation,
+                 .osCode = result.osCode});
 }
 
 // Selects the first cell of a row, puts the text on the clipboard and pastes it there. Nothing

@@ -24,13 +24,11 @@ std::string lower(std::string s) {
 // A value of the wrong kind, or a row number outside the grid's rows.
 [[noreturn]] void kitError(int genCode, int subCode, const char* description,
                            const std::string& operation) {
-    base::RuntimeError e;
-    e.subsystem = "KIT";
-    e.genCode = genCode;
-    e.subCode = subCode;
-    e.description = description;
-    e.operation = operation;
-    base::raise(e);
+    base::raise({.subsystem = "KIT",
+                 .genCode = genCode,
+                 .subCode = subCode,
+                 .description = description,
+                 .operation = operation});
 }
 
 [[noreturn]] void argumentError(const std::string& operation) {
@@ -186,9 +184,10 @@ public:
         : Control(std::move(name), hwnd, std::move(font)), action_(std::move(action)) {}
 
     void setProperty(const std::string& property, const base::Value& value) override {
-        // Recorded only: a standard push button draws its text in the system's colour.
+        // Taken and checked, then nothing: a standard push button draws its text in the
+        // system's colour, so the colour has nothing to change.
         if (property != "fontcolor") unknownProperty(property);
-        fontColour_ = colourOf(value, property);
+        colourOf(value, property);
         redraw();
     }
 
@@ -206,7 +205,6 @@ public:
 
 private:
     std::function<void()> action_;
-    COLORREF fontColour_ = CLR_INVALID;
 };
 
 class Window {
@@ -316,11 +314,8 @@ LRESULT CALLBACK Window::procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     try {
         return self->handle(hwnd, msg, wp, lp);
     } catch (const std::exception& e) {
-        base::RuntimeError err;
-        err.subsystem = "KIT";
-        err.description = e.what();
-        err.operation = "window procedure";
-        reportAndEnd(errorMessage(err));
+        reportAndEnd(errorMessage(
+            {.subsystem = "KIT", .description = e.what(), .operation = "window procedure"}));
     } catch (...) {
         reportAndEnd("Error KIT/???  Unknown failure: window procedure");
     }

@@ -7,9 +7,9 @@
 #include "kit/Internals.h"
 #include "kit/Kit.h"
 
+#include "BoxWatcher.h"
 #include "RecordingDispatch.h"
 #include "export/ExportTestSupport.h"
-#include "kit/BoxWatcher.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,9 +18,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -29,46 +26,6 @@ using testing_support::FakeDispatch;
 using testing_support::FakeServer;
 using testing_support::RecordedCall;
 using testing_support::RecordingLog;
-
-// Presses OK on every box that this process shows, from a thread of its own, and keeps what
-// each box showed. A box is counted once: the next search waits until it has gone.
-class BoxDismisser {
-public:
-    BoxDismisser()
-        : thread_([this] {
-              while (!stop_) {
-                  HWND box = kit_tests::findBox(GetCurrentProcessId());
-                  if (!box) {
-                      Sleep(10);
-                      continue;
-                  }
-                  Sleep(50);  // let the box finish its initialisation
-                  kit_tests::SeenBox seen = kit_tests::readBox(box);
-                  {
-                      std::lock_guard lock(mutex_);
-                      boxes_.push_back(seen);
-                  }
-                  kit_tests::pressOk(box);
-                  while (!stop_ && IsWindow(box) && IsWindowVisible(box)) Sleep(5);
-              }
-          }) {}
-    BoxDismisser(const BoxDismisser&) = delete;
-    BoxDismisser& operator=(const BoxDismisser&) = delete;
-    ~BoxDismisser() {
-        stop_ = true;
-        thread_.join();
-    }
-    std::vector<kit_tests::SeenBox> boxes() {
-        std::lock_guard lock(mutex_);
-        return boxes_;
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<kit_tests::SeenBox> boxes_;
-    std::thread thread_;
-};
 
 // The data text of rows of texts: every cell followed by a tab, every row by CR LF.
 std::string dataTextOf(const Value& rows) {
@@ -138,7 +95,7 @@ protected:
     std::unique_ptr<FakeServer> server;
     std::vector<std::string> pastes;
     std::function<void(std::size_t)> onPaste;
-    BoxDismisser dismisser;
+    testing_support::BoxDismisser dismisser;
 };
 
 const std::string headerLine = "Code\tNumber\t";

@@ -5,8 +5,6 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace e2e {
@@ -37,14 +35,9 @@ std::string windowsPath(const std::string& linuxPath) { return testing_support::
 
 std::string errorLogPath() { return windowsPath(EXCELDEMO_DIR "/ErrorLog.htm"); }
 
-bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+std::string buildErrorLogPath() { return windowsPath(APP_DIR "/ErrorLog.htm"); }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 Program::Program(const std::string& arguments) {
     std::string command = "\"" + windowsPath(EXCELDEMO_DIR "/exceldemo.exe") + "\"";
@@ -91,18 +84,7 @@ void Program::postClick() const {
 void Program::postClose() const { PostMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 HWND Program::waitForBox(std::chrono::milliseconds wait) const {
-    HWND box = nullptr;
-    waitUntil([&] { return (box = kit_tests::findBox(pid())) != nullptr || waitForExit(0ms) != STILL_ACTIVE; },
-              wait);
-    if (box) std::this_thread::sleep_for(100ms);  // let the box finish its initialisation
-    return box;
-}
-
-kit_tests::SeenBox Program::dismiss(HWND box) const {
-    kit_tests::SeenBox seen = kit_tests::readBox(box);
-    kit_tests::pressOk(box);
-    waitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10s);
-    return seen;
+    return testing_support::waitForBox(pid(), wait, [&] { return waitForExit(0ms) != STILL_ACTIVE; });
 }
 
 DWORD Program::waitForExit(std::chrono::milliseconds wait) const {
@@ -114,7 +96,7 @@ DWORD Program::waitForExit(std::chrono::milliseconds wait) const {
 }
 
 bool Program::noBoxFor(std::chrono::milliseconds wait) const {
-    return !waitUntil([&] { return kit_tests::findBox(pid()) != nullptr || waitForExit(0ms) != STILL_ACTIVE; },
+    return !waitUntil([&] { return testing_support::findBox(pid()) != nullptr || waitForExit(0ms) != STILL_ACTIVE; },
                       wait) &&
            waitForExit(0ms) == STILL_ACTIVE;
 }

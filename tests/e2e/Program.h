@@ -3,7 +3,8 @@
 // as a child process of the test, which finds its window, presses the button, reads and closes
 // the boxes it shows, and watches the stand-in spreadsheet server's processes and windows.
 
-#include "kit/BoxWatcher.h"
+#include "support/BoxWatcher.h"
+#include "support/Files.h"
 
 #include <windows.h>
 
@@ -15,16 +16,21 @@
 namespace e2e {
 
 using namespace std::chrono_literals;
+using testing_support::dismiss;
+using testing_support::readFile;
+using testing_support::SeenBox;
 
 // A path of the build (a Linux path) as Wine's drive Z: names it.
 std::string windowsPath(const std::string& linuxPath);
 
-// Where the program writes and where its error report goes.
+// Where the program writes, and where its error report goes: beside the copy of the program
+// that the tests run from a folder of their own.
 inline const char* const outputFile = "c:\\temp\\demo.htm";
 std::string errorLogPath();
+// The error log of the program as it stands in the build, which tools/run starts and appends to.
+std::string buildErrorLogPath();
 
 bool fileExists(const std::string& path);
-std::string readFile(const std::string& path);
 
 // The running program. Ends it by its id when the test did not.
 class Program {
@@ -47,10 +53,8 @@ public:
     void postClick() const;
     void postClose() const;
 
-    // The box the program shows, or null after `wait`.
+    // The box the program shows, or null after `wait` or once the program has ended.
     HWND waitForBox(std::chrono::milliseconds wait = 60s) const;
-    // Reads the box, presses OK and waits until it has gone.
-    kit_tests::SeenBox dismiss(HWND box) const;
 
     // The exit code, or STILL_ACTIVE when the program is still running after `wait`.
     DWORD waitForExit(std::chrono::milliseconds wait = 30s) const;

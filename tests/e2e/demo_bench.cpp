@@ -182,7 +182,7 @@ void pressToBox() {
             HWND box = program.waitForBox();
             if (!box) break;
             presses.push_back(msSince(start) - 100);  // waitForBox waits 100 ms once it is seen
-            program.dismiss(box);
+            e2e::dismiss(box);
         }
         program.postClose();
         program.waitForExit();

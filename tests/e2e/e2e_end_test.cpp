@@ -21,7 +21,7 @@ protected:
         DeleteFileA(outputFile);
         DeleteFileA(errorLogPath().c_str());
     }
-    void TearDown() override {}
+    void TearDown() override { DeleteFileA(errorLogPath().c_str()); }
 };
 
 // A close while GENERA builds the data text: no message is dispatched from the application's
@@ -84,7 +84,7 @@ TEST_F(EndedEarly, AServerKilledInTheMiddleOfAnExportEndsInTheErrorReportWithout
 
     HWND box = program.waitForBox(60s);
     ASSERT_TRUE(box) << "no error report";
-    kit_tests::SeenBox seen = program.dismiss(box);
+    SeenBox seen = dismiss(box);
     EXPECT_EQ(seen.title, "Program Error");
     EXPECT_EQ(program.waitForExit(), 1u);
     EXPECT_FALSE(fileExists(outputFile));

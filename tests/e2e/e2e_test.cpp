@@ -3,6 +3,7 @@
 // check (check_sheets.py), which reads them as the sheet of the export must be.
 
 #include "Fixture.h"
+#include "support/Input.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,21 +16,6 @@ namespace {
 using testing::HasSubstr;
 
 const char* const boxText = "See the document c:\\temp\\demo.htm";
-
-void clickAt(HWND h) {
-    RECT r;
-    GetWindowRect(h, &r);
-    INPUT in[3] = {};
-    for (auto& i : in) {
-        i.type = INPUT_MOUSE;
-        i.mi.dx = (r.left + r.right) / 2 * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-        i.mi.dy = (r.top + r.bottom) / 2 * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-    }
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-    SendInput(3, in, sizeof(INPUT));
-}
 
 void escapeKey(bool down) {
     INPUT in{};
@@ -73,7 +59,7 @@ TEST_F(WholeProgram, APressSavesTheSheetNamesTheFileAndLeavesTheApplicationOpen)
     Program program;
     HWND window = program.waitForWindow();
     ASSERT_TRUE(window);
-    clickAt(program.control(1));
+    testing_support::clickAt(program.control(1));
 
     HWND box = program.waitForBox();
     ASSERT_TRUE(box);
@@ -81,7 +67,7 @@ TEST_F(WholeProgram, APressSavesTheSheetNamesTheFileAndLeavesTheApplicationOpen)
     EXPECT_TRUE(fileExists(outputFile));
     keepSheet("press.htm");
     EXPECT_EQ(visibleSheetWindows().size(), 1u);
-    kit_tests::SeenBox seen = program.dismiss(box);
+    SeenBox seen = dismiss(box);
     EXPECT_EQ(seen.text, boxText);
     EXPECT_EQ(seen.title, "");
     EXPECT_EQ(seen.buttons, 1);
@@ -124,13 +110,13 @@ TEST_F(WholeProgram, ASecondPressAtAPumpPointRunsACompleteExportInsideTheFirst) 
         ASSERT_TRUE(inner);
         EXPECT_EQ(visibleSheetWindows().size(), 1u);
         keepSheet(std::string(c.name) + "_inner.htm");
-        EXPECT_EQ(program.dismiss(inner).text, boxText);
+        EXPECT_EQ(dismiss(inner).text, boxText);
 
         HWND outer = program.waitForBox();
         ASSERT_TRUE(outer);
         EXPECT_EQ(visibleSheetWindows().size(), 2u);
         keepSheet(std::string(c.name) + "_outer.htm");
-        EXPECT_EQ(program.dismiss(outer).text, boxText);
+        EXPECT_EQ(dismiss(outer).text, boxText);
 
         EXPECT_TRUE(program.noBoxFor(500ms));
         program.postClose();
@@ -164,7 +150,7 @@ TEST_F(WholeProgram, ACloseWithEscapeHeldIsRefusedAndTheExportGoesOn) {
     HWND box = program.waitForBox();
     escapeKey(false);
     ASSERT_TRUE(box);
-    EXPECT_EQ(program.dismiss(box).text, boxText);
+    EXPECT_EQ(dismiss(box).text, boxText);
     EXPECT_TRUE(fileExists(outputFile));
     EXPECT_TRUE(program.noBoxFor(300ms));
 

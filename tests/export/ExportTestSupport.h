@@ -1,12 +1,13 @@
 #pragma once
-// Helpers shared by the export's tests: the clipboard's text, the export action's rows and
-// sequence, and a window that notes when a pump dispatches a posted message.
+// Helpers shared by the export's tests: the clipboard's text, the runtime errors of the failure
+// tables, a window that notes when a pump dispatches a posted message, and another program's
+// hold on the clipboard.
 
-#include "base/NumberText.h"
-#include "base/Value.h"
-#include "export/TEXCEL.h"
+#include "base/RuntimeError.h"
 
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -33,32 +34,34 @@ inline std::string clipboardText() {
     return text;
 }
 
-// The rows that the export action reads back from the demo window's grid: row i holds the
-// Number texts of i*2, i*3 and i*4.
-inline base::Value generatedRows(int n) {
-    base::Value rows = base::Value::makeList();
-    for (int i = 1; i <= n; ++i) {
-        auto text = [](int v) { return base::numberText(base::Number{double(v), 0, true}); };
-        rows.list()->push_back(base::Value::makeList({text(i * 2), text(i * 3), text(i * 4)}));
-    }
-    return rows;
+// A BASE runtime error of the failure tables, and its check against a raised one. The numbers
+// are written out as the tables give them (generic code 1 a wrong kind, 2 out of bounds, 13 no
+// method), not taken from the code under test.
+struct Failure {
+    const char* description;
+    const char* operation;
+    int genCode;
+    int subCode;
+};
+
+inline void expectFailure(const base::RuntimeError& e, const Failure& f, const std::string& why) {
+    EXPECT_EQ(e.subsystem, "BASE") << why;
+    EXPECT_EQ(e.description, f.description) << why;
+    EXPECT_EQ(e.operation, f.operation) << why;
+    EXPECT_EQ(e.genCode, f.genCode) << why;
+    EXPECT_EQ(e.subCode, f.subCode) << why;
 }
 
-// The export action's fixed sequence on an object made without arguments.
-inline void exportSequence(texcel::TEXCEL& excel, const base::Value& rows,
-                           const std::string& file = "c:\\temp\\demo.htm") {
-    using base::Value;
-    const int n = static_cast<int>(rows.size());
-    texcel::TEXCEL& o = excel.NEW("New", false, true);
-    o.GENERA(Value::makeList({"N", "N"}), Value::makeList({"Code", "Number"}), rows, false);
-    o.SOMBRA(Value::makeList({1, 1, 1, 1}));
-    o.FUENTE(Value::makeList({1, 1, 1, 2}), "ARIAL", 10, false);
-    o.DRAWCONTORNO(Value::makeList({1, 1, n + 1, 2}), 1, true, true, true);
-    o.FUNCION("SUMA", Value::makeList({1, 2}), n + 2);
-    o.AUTOFIT(Value::makeList({false, true, true}));
-    o.SAVEAS(file);
-    o.END();
-}
+inline const Failure kBound{"Bound error", "array access", 2, 1132};
+inline const Failure kRangeKind{"Argument error", "array access", 1, 1068};
+inline const Failure kColumnKind{"Argument error", "<=", 1, 1074};
+inline const Failure kNumberText{"Argument error", "STR", 1, 1099};
+inline const Failure kConditional{"Argument error", "conditional", 1, 1066};
+inline const Failure kPlus{"Argument error", "+", 1, 1081};
+inline const Failure kEquals{"Argument error", "==", 1, 1070};
+inline const Failure kLength{"Argument error", "LEN", 1, 1111};
+inline const Failure kFlag{"Argument error", "=", 1, 1071};
+inline Failure noMethod(const char* operation) { return {"No exported method", operation, 13, 1004}; }
 
 // A message-only window of the test thread. post() queues a message for it; when a message
 // pump dispatches that message, onMessage runs inside the window procedure.

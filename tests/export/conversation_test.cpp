@@ -3,6 +3,8 @@
 // its failure tables with what was sent before them, where messages are dispatched, and what the
 // object holds.
 
+#include "app/Main.h"
+#include "base/NumberText.h"
 #include "export/TEXCEL.h"
 
 #include "ExportTestSupport.h"
@@ -83,31 +85,7 @@ Calls endCalls(const std::string& saveArgs, bool visible, bool quit) {
     return c;
 }
 
-struct Failure {
-    const char* subsystem;
-    const char* description;
-    const char* operation;
-    int genCode;
-    int subCode;
-};
-const Failure kBound{"BASE", "Bound error", "array access", 2, 1132};
-const Failure kRangeKind{"BASE", "Argument error", "array access", 1, 1068};
-const Failure kColumnKind{"BASE", "Argument error", "<=", 1, 1074};
-const Failure kNumberText{"BASE", "Argument error", "STR", 1, 1099};
-const Failure kConditional{"BASE", "Argument error", "conditional", 1, 1066};
-const Failure kPlus{"BASE", "Argument error", "+", 1, 1081};
-const Failure kEquals{"BASE", "Argument error", "==", 1, 1070};
-const Failure kLength{"BASE", "Argument error", "LEN", 1, 1111};
-const Failure kFlag{"BASE", "Argument error", "=", 1, 1071};
-Failure noMethod(const char* operation) { return {"BASE", "No exported method", operation, 13, 1004}; }
-
-void expectFailure(const base::RuntimeError& e, const Failure& f, const std::string& why) {
-    EXPECT_EQ(e.subsystem, f.subsystem) << why;
-    EXPECT_EQ(e.description, f.description) << why;
-    EXPECT_EQ(e.operation, f.operation) << why;
-    EXPECT_EQ(e.genCode, f.genCode) << why;
-    EXPECT_EQ(e.subCode, f.subCode) << why;
-}
+using namespace export_tests;
 
 // A spreadsheet application that answers everything: its sheet is "sheet", its new workbook
 // "workbook"; each paste notes the clipboard's text at that moment.
@@ -415,7 +393,7 @@ TEST_F(Conversation, DrawContornoDrawsTheBordersAsked) {
 
 TEST_F(Conversation, GeneraWithTheExportActionsArguments) {
     auto o = started();
-    Value rows = export_tests::generatedRows(500);
+    Value rows = app::generateRows(500);
     o->GENERA(L({"N", "N"}), L({"Code", "Number"}), rows, false);
     EXPECT_THAT(sent(), ElementsAreArray(formatCalls(1, "#######0") + formatCalls(2, "#######0") +
                                          headerCalls(1, "A1", false) + headerCalls(2, "B1", false) +
@@ -825,10 +803,10 @@ TEST_F(Conversation, SombraReleasesTheInteriorBeforeItsPumpAndTheRangeAfter) {
 
 TEST_F(Conversation, TheExportActionsWholeConversation) {
     const int n = 500;
-    Value rows = export_tests::generatedRows(n);
+    Value rows = app::generateRows(n);
     {
         TEXCEL o;
-        export_tests::exportSequence(o, rows);
+        app::exportSequence(o, rows);
     }
     Calls expected = newCalls(bstr("New")) + formatCalls(1, "#######0") + formatCalls(2, "#######0") +
                      headerCalls(1, "A1", false) + headerCalls(2, "B1", false) + pasteCalls(1) +
@@ -854,10 +832,10 @@ TEST_F(Conversation, TheExportActionsWholeConversation) {
 // A second export started from a pump point inside GENERA runs to its end there, and the first
 // goes on as if it had not happened: same calls, its own texts pasted.
 TEST_F(Conversation, AnExportNestedInGeneraChangesNothingOfTheOuterOne) {
-    Value outerRows = export_tests::generatedRows(20), innerRows = export_tests::generatedRows(7);
+    Value outerRows = app::generateRows(20), innerRows = app::generateRows(7);
     {
         TEXCEL alone;
-        export_tests::exportSequence(alone, outerRows);
+        app::exportSequence(alone, outerRows);
     }
     Calls aloneCalls = sent();
     std::vector<std::string> alonePastes = pastes;
@@ -872,7 +850,7 @@ TEST_F(Conversation, AnExportNestedInGeneraChangesNothingOfTheOuterOne) {
         nestedFrom = log.conversation().size();
         try {
             TEXCEL inner;
-            export_tests::exportSequence(inner, innerRows);
+            app::exportSequence(inner, innerRows);
         } catch (...) {
             nestedFailed = true;  // never let an exception cross the window procedure
         }
@@ -881,7 +859,7 @@ TEST_F(Conversation, AnExportNestedInGeneraChangesNothingOfTheOuterOne) {
     {
         TEXCEL outer;
         probe.post();  // nothing before GENERA's first data cell dispatches it
-        export_tests::exportSequence(outer, outerRows);
+        app::exportSequence(outer, outerRows);
     }
     ASSERT_EQ(nested, 1);
     ASSERT_FALSE(nestedFailed);

@@ -7,7 +7,7 @@
 //   WINEPREFIX=$PWD/build/x86_64/wineprefix WINEDEBUG=-all DISPLAY=<an X display>
 //   /usr/lib/wine/wine64 build/x86_64/tests/export/export_data_text_bench.exe
 
-#include "base/NumberText.h"
+#include "app/Main.h"
 #include "export/SheetTexts.h"
 #include "kit/Pump.h"
 
@@ -15,17 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-base::List generatedRows(int n) {
-    base::List rows;
-    rows.reserve(n);
-    for (int i = 1; i <= n; ++i) {
-        rows.push_back(base::Value::makeList({base::numberText(base::Number{double(i * 2), 0, true}),
-                                              base::numberText(base::Number{double(i * 3), 0, true}),
-                                              base::numberText(base::Number{double(i * 4), 0, true})}));
-    }
-    return rows;
-}
 
 // The best of several runs (at least three, and at least half a second of them), in
 // nanoseconds per row.
@@ -49,7 +38,7 @@ int main() {
     std::printf("%10s %12s %16s %16s\n", "rows", "text bytes", "ns/row, no pump", "ns/row, pumped");
     double first[2] = {0, 0}, middle[2] = {0, 0}, last[2] = {0, 0};
     for (int n : {1000, 10000, 100000}) {
-        base::List rows = generatedRows(n);
+        const base::List rows = *app::generateRows(n).list();
         std::size_t bytes = 0;
         double plain = perRow(rows, false, bytes);
         double pumped = perRow(rows, true, bytes);

@@ -3,6 +3,7 @@
 // the server reads "=SUMA(" and the sums have values, and English, where it knows no SUMA and
 // the formula cells hold #NAME?. EXPORT_TEST_LOCALE names the locale a run expects.
 
+#include "app/Main.h"
 #include "automation/Automation.h"
 #include "automation/Conversion.h"
 #include "automation/Handles.h"
@@ -233,9 +234,9 @@ protected:
 };
 
 TEST_F(RealServer, TheExportActionGivesTheSheetOfItsTable) {
-    Value rows = export_tests::generatedRows(500);
+    Value rows = app::generateRows(500);
     TEXCEL o;
-    export_tests::exportSequence(o, rows, kFile);
+    app::exportSequence(o, rows);
     Snapshot s = readAndQuit(o);
     expectTheSheetThatResults(s, spanishRun());
     EXPECT_EQ(s["visible"], "true");
@@ -265,7 +266,7 @@ TEST_F(RealServer, AnExportNestedInGeneraLeavesBothSheetsComplete) {
         if (presses++) return;
         try {
             TEXCEL second;
-            export_tests::exportSequence(second, export_tests::generatedRows(500), kFile);
+            app::exportSequence(second, app::generateRows(500));
             inner = readAndQuit(second);
         } catch (...) {
             nestedFailed = true;  // nothing may cross the window procedure
@@ -273,7 +274,7 @@ TEST_F(RealServer, AnExportNestedInGeneraLeavesBothSheetsComplete) {
     });
     TEXCEL first;
     probe.post();
-    export_tests::exportSequence(first, export_tests::generatedRows(500), kFile);
+    app::exportSequence(first, app::generateRows(500));
     Snapshot outer = readAndQuit(first);
     ASSERT_EQ(presses, 1);
     ASSERT_FALSE(nestedFailed);

@@ -3,6 +3,7 @@
 
 #include "export/SheetTexts.h"
 
+#include "ExportTestSupport.h"
 #include "ThrowingHandler.h"
 
 #include <gtest/gtest.h>
@@ -17,26 +18,7 @@ using namespace std::string_literals;
 
 namespace {
 
-struct Failure {
-    const char* description;
-    const char* operation;
-    int genCode;
-    int subCode;
-};
-
-void expectFailure(const base::RuntimeError& e, const Failure& f, const std::string& context) {
-    EXPECT_EQ(e.subsystem, "BASE") << context;
-    EXPECT_EQ(e.description, f.description) << context;
-    EXPECT_EQ(e.operation, f.operation) << context;
-    EXPECT_EQ(e.genCode, f.genCode) << context;
-    EXPECT_EQ(e.subCode, f.subCode) << context;
-}
-
-const Failure kBound{"Bound error", "array access", base::ErrorCodes::Bound, 1132};
-const Failure kRangeKind{"Argument error", "array access", base::ErrorCodes::Arg, 1068};
-const Failure kColumnKind{"Argument error", "<=", base::ErrorCodes::Arg, 1074};
-const Failure kRowKind{"Argument error", "STR", base::ErrorCodes::Arg, 1099};
-const Failure kHeaderKind{"Argument error", "+", base::ErrorCodes::Arg, 1081};
+using namespace export_tests;
 
 TEST(ColumnLetters, NumbersAndTexts) {
     const struct {
@@ -110,9 +92,9 @@ TEST(RangeAddress, FirstBadElementDecidesTheError) {
         {Value::makeList({1}), kBound, "one element: the left column is missing"},
         {Value::makeList({1, 1, 1}), kBound, "three elements: the right column is missing"},
         {Value::makeList({"x", Value(), 1}), kColumnKind, "a bad column before a bad row"},
-        {Value::makeList({"x", 1, 1}), kRowKind, "a bad top row before the missing column"},
+        {Value::makeList({"x", 1, 1}), kNumberText, "a bad top row before the missing column"},
         {Value::makeList({1, 1, Value(), false}), kColumnKind, "a bad right column before a bad bottom row"},
-        {Value::makeList({1, 1, "501", 2}), kRowKind, "a text as the bottom row"},
+        {Value::makeList({1, 1, "501", 2}), kNumberText, "a text as the bottom row"},
         {Value::makeList({1, 0, 1, 1}), kBound, "column 0"},
         {Value::makeList({1, 1, 1, 703}), kBound, "column 703"},
     };
@@ -264,7 +246,7 @@ TEST(HeaderLine, AHeaderThatIsNotATextFailsBeforeItsCellsAreTouched) {
     auto e = raisedBy([&] {
         headerLine({"Code", 2, "Number"}, [&](std::size_t c) { formatted.push_back(c); });
     });
-    expectFailure(e, kHeaderKind, "a number as header 2");
+    expectFailure(e, kPlus, "a number as header 2");
     EXPECT_EQ(formatted, std::vector<std::size_t>{1});
 }
 

@@ -2,18 +2,19 @@
 // the test reads its exit code, what it printed, the boxes it showed and the error log it left.
 
 #include "BoxWatcher.h"
+#include "Files.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <regex>
-#include <sstream>
 
 namespace {
+
+using testing_support::readFile;
 
 std::string folderOfThisExe() {
     char path[MAX_PATH];
@@ -25,17 +26,10 @@ std::string folderOfThisExe() {
 const std::string folder = folderOfThisExe();
 const std::string logPath = folder + "\\ErrorLog.htm";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct HelperRun {
     DWORD exitCode = STILL_ACTIVE;
     std::string output;
-    std::vector<kit_tests::SeenBox> boxes;
+    std::vector<testing_support::SeenBox> boxes;
 };
 
 // Runs the helper in `mode`, dismissing every box it shows; `poke` is called with its process
@@ -69,7 +63,7 @@ HelperRun runHelper(const std::string& mode, std::function<bool(DWORD)> poke = {
             break;
         }
         if (poke && poke(pi.dwProcessId)) poke = {};
-        if (auto box = kit_tests::dismissBox(pi.dwProcessId, std::chrono::milliseconds(0)))
+        if (auto box = testing_support::dismissBox(pi.dwProcessId, std::chrono::milliseconds(0)))
             run.boxes.push_back(*box);
     }
     GetExitCodeProcess(pi.hProcess, &run.exitCode);

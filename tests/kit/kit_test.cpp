@@ -7,6 +7,7 @@
 
 #include "BoxWatcher.h"
 #include "DemoWindow.h"
+#include "Input.h"
 #include "ThrowingHandler.h"
 
 #include <gtest/gtest.h>
@@ -157,22 +158,6 @@ protected:
         SendInput(2, in, sizeof(INPUT));
     }
 
-    static void clickAt(HWND h) {
-        RECT r;
-        GetWindowRect(h, &r);
-        int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-        INPUT in[3] = {};
-        for (auto& i : in) {
-            i.type = INPUT_MOUSE;
-            i.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-            i.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-        }
-        in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-        in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-        SendInput(3, in, sizeof(INPUT));
-    }
-
     void TearDown() override { onClick = nullptr; }
 
     static inline std::function<void()> onClick;
@@ -189,8 +174,8 @@ TEST_F(DemoWindow, ClassAndWindowStyles) {
     EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
     EXPECT_EQ(wc.hIcon, LoadIconA(nullptr, IDI_APPLICATION));
     EXPECT_EQ(wc.hbrBackground, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    EXPECT_EQ(kit_tests::className(main), "main");
-    EXPECT_EQ(kit_tests::windowText(main), "Excel Demo");
+    EXPECT_EQ(testing_support::className(main), "main");
+    EXPECT_EQ(testing_support::windowText(main), "Excel Demo");
 
     // The system adds WS_CLIPSIBLINGS to every top-level window and the window edge to framed ones.
     auto style = DWORD(GetWindowLongPtrA(main, GWL_STYLE)) & ~DWORD(WS_CLIPSIBLINGS | WS_VISIBLE);
@@ -200,7 +185,7 @@ TEST_F(DemoWindow, ClassAndWindowStyles) {
     EXPECT_EQ(GetWindow(main, GW_OWNER), nullptr);
     EXPECT_EQ(GetMenu(main), nullptr);
 
-    EXPECT_EQ(kit_tests::className(grid), "SysListView32");
+    EXPECT_EQ(testing_support::className(grid), "SysListView32");
     // The list view adds its scroll bars itself.
     EXPECT_EQ(DWORD(GetWindowLongPtrA(grid, GWL_STYLE)) & ~DWORD(WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL),
               DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS));
@@ -208,8 +193,8 @@ TEST_F(DemoWindow, ClassAndWindowStyles) {
     EXPECT_EQ(DWORD(SendMessageA(grid, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0)),
               DWORD(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP));
 
-    EXPECT_EQ(kit_tests::className(button), "Button");
-    EXPECT_EQ(kit_tests::windowText(button), "Excel");
+    EXPECT_EQ(testing_support::className(button), "Button");
+    EXPECT_EQ(testing_support::windowText(button), "Excel");
     EXPECT_EQ(DWORD(GetWindowLongPtrA(button, GWL_STYLE)) & ~DWORD(WS_CLIPSIBLINGS),
               DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_NOTIFY | BS_MULTILINE | BS_PUSHBUTTON));
     // The grid comes first in tab order.
@@ -370,10 +355,12 @@ TEST_F(DemoWindow, GridColoursAreSetAndTheButtonsChangesNothing) {
     EXPECT_EQ(GetWindowLongPtrA(button, GWL_STYLE), before);
 
     testing_support::ThrowingHandler throwing;
-    for (Value bad : {Value::makeList({1, 2}), Value::makeList({1, 2, "3"}), Value(7)}) {
-        auto e = testing_support::raisedBy([&] { kit::SETPROPERTY("main", "grid_1", "fontcolor", bad); });
-        EXPECT_EQ(e.genCode, base::ErrorCodes::Arg);
-    }
+    // The button takes no colour of a wrong kind either, though it shows none.
+    for (const char* control : {"grid_1", "button_1"})
+        for (Value bad : {Value::makeList({1, 2}), Value::makeList({1, 2, "3"}), Value(7)}) {
+            auto e = testing_support::raisedBy([&] { kit::SETPROPERTY("main", control, "fontcolor", bad); });
+            EXPECT_EQ(e.genCode, base::ErrorCodes::Arg) << control;
+        }
 }
 
 TEST_F(DemoWindow, TabMovesTheFocusBetweenGridAndButton) {
@@ -401,7 +388,7 @@ TEST_F(DemoWindow, ARealClickRunsTheActionInsideItsDispatch) {
     int runs = 0;
     onClick = [&] { ++runs; };
     SetFocus(grid);
-    clickAt(button);
+    testing_support::clickAt(button);
     EXPECT_TRUE(pumpUntil([&] { return runs == 1; }));
     pump(std::chrono::milliseconds(100));
     EXPECT_EQ(runs, 1);
@@ -439,7 +426,7 @@ TEST_F(DemoWindow, AClickDuringTheMessagePumpOfAnActionRunsANestedAction) {
 
 TEST_F(DemoWindow, MessageBoxIsSystemModalWithoutTitleOrIconOwnedByTheActiveWindow) {
     ASSERT_EQ(GetActiveWindow(), main);
-    auto seen = std::async(std::launch::async, [] { return kit_tests::dismissBox(GetCurrentProcessId()); });
+    auto seen = std::async(std::launch::async, [] { return testing_support::dismissBox(GetCurrentProcessId()); });
     kit::MSGBOX("See the document c:\\temp\\demo.htm");
     auto box = seen.get();
     ASSERT_TRUE(box);
