@@ -78,13 +78,21 @@ void suspendProcess(DWORD pid, bool suspend) {
     CloseHandle(snap);
 }
 
-// Waits until the export has put its header line on the clipboard: the application has been
-// started and the export is in GENERA.
-bool waitForTheHeaderPaste(DWORD clipboardBefore) {
+// Presses the button and waits until the export has put its header line on the clipboard: the
+// application has been started and has taken its first calls; the export is in GENERA. Gives the
+// id of the server process, or 0 when it did not get there.
+DWORD pressAndWaitForGenera(Program& program) {
+    if (!program.waitForWindow()) return 0;
+    auto before = serverProcessIds();
+    DWORD clipboard = GetClipboardSequenceNumber();
+    program.postClick();
+    DWORD server = before.empty() ? waitForNewServer(before) : before.front();
     auto until = std::chrono::steady_clock::now() + 30s;
-    while (GetClipboardSequenceNumber() == clipboardBefore)
-        if (std::chrono::steady_clock::now() >= until) return false; else Sleep(1);
-    return true;
+    while (GetClipboardSequenceNumber() == clipboard) {
+        if (std::chrono::steady_clock::now() >= until) return 0;
+        Sleep(1);
+    }
+    return server;
 }
 
 class EndedEarly : public WholeProgram {
@@ -199,13 +207,8 @@ TEST_F(EndedEarly, AnotherProgramWritingTheClipboardNeverGetsItsTextSaved) {
 // with the application that the program left; the next test ends it.
 TEST_F(EndedEarly, AServerThatStopsAnsweringEndsInTheErrorReportWithinTheBound) {
     Program program;
-    ASSERT_TRUE(program.waitForWindow());
-    auto before = serverProcessIds();
-    DWORD clipboard = GetClipboardSequenceNumber();
-    program.postClick();
-    DWORD server = before.empty() ? waitForNewServer(before) : before.front();
+    DWORD server = pressAndWaitForGenera(program);
     ASSERT_NE(server, 0u);
-    ASSERT_TRUE(waitForTheHeaderPaste(clipboard));
     suspendProcess(server, true);
     struct Resume {
         DWORD server;
@@ -226,15 +229,8 @@ TEST_F(EndedEarly, AServerThatStopsAnsweringEndsInTheErrorReportWithinTheBound) 
 
 TEST_F(EndedEarly, AServerKilledInTheMiddleOfAnExportEndsInTheErrorReportWithoutAHang) {
     Program program;
-    ASSERT_TRUE(program.waitForWindow());
-    auto before = serverProcessIds();
-    DWORD clipboard = GetClipboardSequenceNumber();
-    program.postClick();
-    DWORD server = before.empty() ? waitForNewServer(before) : before.front();
+    DWORD server = pressAndWaitForGenera(program);
     ASSERT_NE(server, 0u);
-    // The header line on the clipboard: the application has been started and has taken its
-    // first calls; the export is in GENERA.
-    ASSERT_TRUE(waitForTheHeaderPaste(clipboard));
     HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, server);
     ASSERT_TRUE(process);
     TerminateProcess(process, 9);
