@@ -1,7 +1,8 @@
 // The program's start: the error report first, so that every runtime error from here on ends in
-// it; then the kit's state, OLE on the one thread, and MAIN, which never returns.
+// it; then the kit's state, OLE on the one thread with its bound on calls, and MAIN, which never returns.
 
 #include "app/Main.h"
+#include "automation/CallBound.h"
 #include "automation/Handles.h"
 #include "kit/Kit.h"
 
@@ -12,5 +13,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     kit::initialize();
     // A failed initialisation shows at the first automation call, in the error report.
     automation::OleScope ole;
+    // No call into the application waits for its answer without end.
+    automation::CallBound bound;
     app::MAIN();
 }

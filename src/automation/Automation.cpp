@@ -1,5 +1,6 @@
 #include "automation/Automation.h"
 
+#include "automation/CallBound.h"
 #include "automation/Conversion.h"
 #include "automation/Handles.h"
 #include "base/RuntimeError.h"
@@ -124,6 +125,9 @@ Handle AutomationObject::object(const std::string& member, const std::vector<bas
 base::Value AutomationObject::access(const std::string& sent, const Arguments& args, bool put, int depth) {
     IDispatch* d = dispatch_.get();
     std::string resultName = name_ + ":" + sent;
+    const std::string operation = put ? "_" + sent : sent;
+    // Every lookup and try of this access is one wait for the application, under the bound.
+    PendingCall pending(name_, operation);
     if (d) {
         DISPID id = DISPID_UNKNOWN;
         // The value of a put goes as rgvarg[0] named DISPID_PROPERTYPUT; after a call's other
@@ -155,7 +159,7 @@ base::Value AutomationObject::access(const std::string& sent, const Arguments& a
             }
         }
     }
-    raiseAutomation(name_, put ? "_" + sent : sent, kMemberSubCode, "E_FAIL");
+    raiseAutomation(name_, operation, kMemberSubCode, "E_FAIL");
 }
 
 std::string hresultName(long hr) {

@@ -55,30 +55,57 @@ ClipboardResult failed(int step, DWORD osCode) {
     return r;
 }
 
+// The sequence number that the clipboard has while it holds exactly these bytes as CF_TEXT, or
+// 0 when it holds anything else. Closing the clipboard after a placement changes the number
+// (Wine counts the formats it adds), so the number is read after the close; another program
+// may have placed its own text in between, which is why the text is read back. Reading leaves
+// the number as it is: the same number before and after the read means the text was there.
+unsigned long sequenceHolding(const char* bytes, std::size_t n) {
+    const DWORD before = GetClipboardSequenceNumber();
+    bool same = false;
+    {
+        OpenClipboardScope clipboard(nullptr);
+        if (!clipboard) return 0;
+        HANDLE h = GetClipboardData(CF_TEXT);
+        const char* held = h ? static_cast<const char*>(GlobalLock(h)) : nullptr;
+        if (held) {
+            same = GlobalSize(h) > n && std::memcmp(held, bytes, n) == 0 && held[n] == '\0';
+            GlobalUnlock(h);
+        }
+    }
+    return same && GetClipboardSequenceNumber() == before ? before : 0;
+}
+
 }  // namespace
 
 ClipboardResult COPYCLIPBOARD(const std::string& cText) {
     // CF_TEXT ends at its first NUL: that is as much of the text as can be placed.
     const std::size_t n = std::strlen(cText.c_str());
+    {
+        OpenClipboardScope clipboard(GetActiveWindow());
+        if (!clipboard) return failed(ClipboardError::busySubCode, clipboard.error());
+        EmptyClipboard();
 
-    OpenClipboardScope clipboard(GetActiveWindow());
-    if (!clipboard) return failed(ClipboardError::busySubCode, clipboard.error());
-    EmptyClipboard();
+        GlobalBlock block(GlobalAlloc(GMEM_DDESHARE, n + 1));
+        if (!block) return failed(ClipboardError::memorySubCode, GetLastError());
+        void* bytes = GlobalLock(block.get());
+        if (!bytes) return failed(ClipboardError::memorySubCode, GetLastError());
+        std::memcpy(bytes, cText.data(), n);
+        static_cast<char*>(bytes)[n] = '\0';
+        GlobalUnlock(block.get());
 
-    GlobalBlock block(GlobalAlloc(GMEM_DDESHARE, n + 1));
-    if (!block) return failed(ClipboardError::memorySubCode, GetLastError());
-    void* bytes = GlobalLock(block.get());
-    if (!bytes) return failed(ClipboardError::memorySubCode, GetLastError());
-    std::memcpy(bytes, cText.data(), n);
-    static_cast<char*>(bytes)[n] = '\0';
-    GlobalUnlock(block.get());
-
-    if (!SetClipboardData(CF_TEXT, block.get()))
-        return failed(ClipboardError::refusedSubCode, GetLastError());
-    block.release();
+        if (!SetClipboardData(CF_TEXT, block.get()))
+            return failed(ClipboardError::refusedSubCode, GetLastError());
+        block.release();
+    }
     ClipboardResult placed;
     placed.placed = true;
+    placed.sequence = sequenceHolding(cText.c_str(), n);
     return placed;
+}
+
+bool stillOnClipboard(const ClipboardResult& placed) {
+    return placed.sequence != 0 && GetClipboardSequenceNumber() == placed.sequence;
 }
 
 }  // namespace texcel

@@ -94,6 +94,7 @@ const char* clipboardFailure(int failedStep) {
     switch (failedStep) {
         case ClipboardError::busySubCode: return "Clipboard not available: another program holds it open";
         case ClipboardError::memorySubCode: return "Not enough memory for the clipboard text";
+        case ClipboardError::changedSubCode: return "Another program changed the clipboard during the paste";
         default: return "The clipboard refused the text";
     }
 }
@@ -111,12 +112,25 @@ const char* clipboardFailure(int failedStep) {
 // between the placement and the paste dispatches messages, so no other export can put its own
 // text in between. A text that could not be placed is an error: pasting would put whatever the
 // clipboard held into the sheet.
+//
+// Another program may still replace the clipboard's content while the application pastes; the
+// sheet then holds that program's text. The clipboard's sequence number tells: when it moved
+// between the placement and the paste's end, the text is placed and pasted again at the same
+// cell, a few times, and then the export gives up with an error rather than save foreign data.
 void pasteAt(Frame& f, const Value& sheet, int row, const std::string& text) {
-    f.call(f.call(sheet, "Cells", {row, 1}), "Select");
-    ClipboardResult placed = COPYCLIPBOARD(text);
+    constexpr int tries = 3;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        f.call(f.call(sheet, "Cells", {row, 1}), "Select");
+        ClipboardResult placed = COPYCLIPBOARD(text);
+        f.at();
+        if (!placed) raiseClipboard(placed);
+        f.call(sheet, "Paste");
+        if (stillOnClipboard(placed)) return;
+    }
     f.at();
-    if (!placed) raiseClipboard(placed);
-    f.call(sheet, "Paste");
+    ClipboardResult changed;
+    changed.failedStep = ClipboardError::changedSubCode;
+    raiseClipboard(changed);
 }
 
 Value argument(const Args& args, std::size_t i) { return i < args.size() ? args[i] : Value(); }

@@ -118,17 +118,25 @@ struct ClipboardError {
     static constexpr int busySubCode = 1;     // the clipboard stayed open in another program
     static constexpr int memorySubCode = 2;   // no memory for the text
     static constexpr int refusedSubCode = 3;  // the clipboard did not take the text
+    static constexpr int changedSubCode = 4;  // another program kept replacing it during the paste
     static constexpr const char* operation = "COPYCLIPBOARD";
 };
 
 // What COPYCLIPBOARD did. `placed` is true when the clipboard holds the text; otherwise
-// `failedStep` is one of ClipboardError's subcodes and `osCode` GetLastError's code.
+// `failedStep` is one of ClipboardError's subcodes and `osCode` GetLastError's code. `sequence`
+// is the clipboard's sequence number at which it was seen holding the text, once the clipboard
+// was closed again; 0 when another program had replaced the text by then.
 struct ClipboardResult {
     bool placed = false;
     int failedStep = 0;
     unsigned long osCode = 0;
+    unsigned long sequence = 0;
     explicit operator bool() const { return placed; }
 };
+
+// True while nothing has been put on the clipboard since `placed` saw its text there: whoever
+// reads the clipboard now reads that text.
+bool stillOnClipboard(const ClipboardResult& placed);
 
 // Puts a text on the clipboard as CF_TEXT (its bytes up to the first NUL, then one NUL).
 // Opening is retried for about half a second while another program holds the clipboard;

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -524,6 +525,55 @@ TEST_F(Conversation, GeneraRaisesInsteadOfPastingWhenTheClipboardStaysBusy) {
     // The header cell was formatted and A1 selected; nothing was pasted.
     EXPECT_THAT(sent(), ElementsAreArray(headerCalls(1, "A1", false) +
                                          Calls{"sheet.CELLS method(I4:1,I4:1)", "cells.SELECT method"}));
+}
+
+// Another program that replaces the clipboard while the application pastes: the paste is made
+// again at the same cell with the text placed anew; three changed pastes in a row are an error,
+// and nothing after them is sent.
+TEST_F(Conversation, GeneraPastesAgainWhileAnotherProgramChangesTheClipboardAndThenGivesUp) {
+    const std::string header = "Code\t\0"s, data = "         1\t\r\n\0"s;
+    const struct {
+        const char* why;
+        std::vector<int> changed;  // the pastes (counted from 0) during which the clipboard changes
+        Calls calls;
+        std::vector<std::string> pasted;
+        bool raises;
+    } cases[] = {
+        {"the header paste changed once", {0},
+         pasteCalls(1) + pasteCalls(1) + pasteCalls(2), {header, header, data}, false},
+        {"the data paste changed twice", {1, 2},
+         pasteCalls(1) + pasteCalls(2) + pasteCalls(2) + pasteCalls(2), {header, data, data, data}, false},
+        {"every header paste changed", {0, 1, 2},
+         pasteCalls(1) + pasteCalls(1) + pasteCalls(1), {header, header, header}, true},
+        {"every data paste changed", {1, 2, 3},
+         pasteCalls(1) + pasteCalls(2) + pasteCalls(2) + pasteCalls(2), {header, data, data, data}, true},
+    };
+    for (const auto& c : cases) {
+        std::size_t paste = 0;
+        adjust = [&](FakeDispatch&, FakeDispatch& sheet) {
+            sheet.member("Paste").answers([&](const RecordedCall&, VARIANT*) {
+                pastes.push_back(export_tests::clipboardText());
+                if (std::count(c.changed.begin(), c.changed.end(), int(paste++))) {
+                    EXPECT_TRUE(texcel::COPYCLIPBOARD("INTRUDER\t999").placed);
+                }
+                return S_OK;
+            });
+        };
+        auto o = started();
+        pastes.clear();
+        auto genera = [&] { o->GENERA(Value(), L({"Code"}), L({L({1})})); };
+        if (c.raises) {
+            auto e = testing_support::raisedBy(genera);
+            EXPECT_EQ(e.subsystem, "TEXCEL") << c.why;
+            EXPECT_EQ(e.operation, "COPYCLIPBOARD") << c.why;
+            EXPECT_EQ(e.subCode, texcel::ClipboardError::changedSubCode) << c.why;
+            EXPECT_EQ(e.description, "Another program changed the clipboard during the paste") << c.why;
+        } else {
+            genera();
+        }
+        EXPECT_THAT(sent(), ElementsAreArray(headerCalls(1, "A1", false) + c.calls)) << c.why;
+        EXPECT_THAT(pastes, ElementsAreArray(c.pasted)) << c.why;
+    }
 }
 
 // ---- formulas and column widths
