@@ -112,15 +112,14 @@ struct CallBound::State final : IMessageFilter {
     }
     DWORD STDMETHODCALLTYPE MessagePending(HTASK, DWORD, DWORD) override {
         if (pending && GetTickCount64() - pendingSince >= boundMs) {
-            base::RuntimeError e;
-            e.subsystem = pending->object;
-            e.genCode = base::ErrorCodes::Automation;
-            e.subCode = -1;
-            e.description = "No answer from the application within " + boundText(boundMs);
-            e.operation = pending->operation;
+            const PendingCall* hung = pending;
             pending = nullptr;
             // The program's handler, the error report, ends the program here.
-            base::raise(e);
+            base::raise({.subsystem = hung->object,
+                         .genCode = base::ErrorCodes::Automation,
+                         .subCode = -1,
+                         .description = "No answer from the application within " + boundText(boundMs),
+                         .operation = hung->operation});
         }
         return PENDINGMSG_WAITDEFPROCESS;
     }

@@ -158,7 +158,7 @@ TEST_F(EndedEarly, AnotherProgramWritingTheClipboardNeverGetsItsTextSaved) {
         program.postClick();
         HWND box = program.waitForBox();
         ASSERT_TRUE(box);
-        EXPECT_EQ(program.dismiss(box).text, boxText);
+        EXPECT_EQ(dismiss(box).text, boxText);
         clean = readFile(outputFile);
         program.postClose();
         EXPECT_EQ(program.waitForExit(), 0u);
@@ -181,7 +181,7 @@ TEST_F(EndedEarly, AnotherProgramWritingTheClipboardNeverGetsItsTextSaved) {
             EXPECT_GT(intruder.writes(), 0);
         }
         ASSERT_TRUE(box);
-        kit_tests::SeenBox seen = program.dismiss(box);
+        SeenBox seen = dismiss(box);
         if (seen.title == "Program Error") {
             ++reported;
             EXPECT_THAT(seen.text, HasSubstr("Error TEXCEL/4  Another program changed the clipboard "
@@ -217,7 +217,7 @@ TEST_F(EndedEarly, AServerThatStopsAnsweringEndsInTheErrorReportWithinTheBound) 
 
     HWND box = program.waitForBox(30s);
     ASSERT_TRUE(box) << "no error report";
-    kit_tests::SeenBox seen = program.dismiss(box);
+    SeenBox seen = dismiss(box);
     EXPECT_EQ(seen.title, "Program Error");
     EXPECT_THAT(seen.text.substr(0, seen.text.find('\n')),
                 MatchesRegex("Error Excel\\.Application\\S*/-1  No answer from the application "
