@@ -380,8 +380,10 @@ TEST(SheetServer, LifetimeFollowsReleaseVisibilityAndQuit) {
 }
 
 // A server that is ending while a new application is on its way: the creation either reaches a
-// server that stays for it or starts a new one, whatever the pause after the Quit.
-TEST(SheetServer, ANewApplicationJustAfterAQuitWorks) {
+// server that stays for it or starts a new one, whatever the pause after the Quit. It takes more
+// than a minute, so it has a ctest entry of its own.
+TEST(Restart, ANewApplicationJustAfterAQuitWorks) {
+    if (!GetEnvironmentVariableA("SHEETSERVER_RESTART_TEST", nullptr, 0)) GTEST_SKIP() << "runs in its own entry";
     automation::OleScope ole;
     ASSERT_TRUE(waitForNoServer());
     CLSID clsid;
