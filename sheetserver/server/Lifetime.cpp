@@ -67,7 +67,7 @@ void Lifetime::callArrived() {
 void Lifetime::finishEnd() {
     ending_ = false;
     if (idle() && made_ == madeBeforeEnd_) {
-            PostThreadMessageA(thread_, WM_QUIT, 0, 0);
+        PostThreadMessageA(thread_, WM_QUIT, 0, 0);
         return;
     }
     offer();

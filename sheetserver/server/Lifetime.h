@@ -1,7 +1,11 @@
 #pragma once
 // How long the server process lives: it counts its running applications and the locks that
-// clients hold on its class factory; when both reach zero it revokes its class object, so that
-// no new client is handed to a process on its way out, and ends its message loop. Every other
+// clients hold on its class factory and the clients holding the factory; when all reach zero
+// it revokes its class object, so that no new client is handed to a process on its way out.
+// Under Wine a client that COM handed the class object just before reaches the server a
+// moment later (RemAddRef, QueryService, CreateInstance, each a call of its own): the server
+// waits for such a client before it ends its message loop, and offers the class object again
+// when one arrives. Every other
 // object keeps its application alive, so the applications are what counts. An application that
 // has quit no longer counts, even when a reference to it or to one of its objects never comes
 // back (Wine has no ping, and a client's release can fail).
