@@ -1,5 +1,7 @@
 #include "server/Lifetime.h"
 
+#include "server/Registration.h"
+
 #include <objbase.h>
 
 #include <memory>
@@ -8,19 +10,68 @@ namespace server {
 
 namespace {
 constexpr UINT kRunLater = WM_APP + 0x51;
-constexpr UINT kMaybeShutDown = WM_APP + 0x52;
+constexpr UINT kMaybeEnd = WM_APP + 0x52;
+// How long a client that COM handed the class object just before it was withdrawn may take to
+// reach the server: under load, a good deal more than the millisecond it takes at rest.
+constexpr unsigned kLateClientMs = 300;
+}
+
+bool Lifetime::serve(IUnknown* factory) {
+    factory_ = factory;
+    return offer();
+}
+
+bool Lifetime::offer() {
+    if (cookie_) return true;
+    if (SUCCEEDED(CoRegisterClassObject(CLSID_SheetServer, factory_, CLSCTX_LOCAL_SERVER,
+                                        REGCLS_MULTIPLEUSE, &cookie_)))
+        return true;
+    cookie_ = 0;
+    return false;
 }
 
 void Lifetime::release() {
-    if (--count_ == 0) PostThreadMessageA(thread_, kMaybeShutDown, 0, 0);
+    if (--count_ == 0) PostThreadMessageA(thread_, kMaybeEnd, 0, 0);
 }
 
-void Lifetime::shutDown() {
+void Lifetime::revoke() {
     if (cookie_) {
         CoRevokeClassObject(cookie_);
         cookie_ = 0;
     }
-    PostThreadMessageA(thread_, WM_QUIT, 0, 0);
+}
+
+void Lifetime::endIfIdle() {
+    if (!idle() || ending_) return;
+    // COM may have handed the class object to a client a moment ago, which has yet to reach
+    // us. Withdrawn first, no new client gets it; then the server waits long enough for such a
+    // client to arrive, and ends only if none did and nothing runs.
+    ending_ = true;
+    madeBeforeEnd_ = made_;
+    revoke();
+    unsigned attempt = ++endAttempt_;
+    after(kLateClientMs, [this, attempt] {
+        if (ending_ && attempt == endAttempt_) finishEnd();
+    });
+}
+
+void Lifetime::callArrived() {
+    if (!ending_) return;
+    // A client reached the server after all: offer the class object again before COM
+    // dispatches its call, which may be the look-up of that very class object.
+    ending_ = false;
+    offer();
+    PostThreadMessageA(thread_, kMaybeEnd, 0, 0);  // it may have been only a late release
+}
+
+void Lifetime::finishEnd() {
+    ending_ = false;
+    if (idle() && made_ == madeBeforeEnd_) {
+        PostThreadMessageA(thread_, WM_QUIT, 0, 0);
+        return;
+    }
+    offer();
+    if (idle()) PostThreadMessageA(thread_, kMaybeEnd, 0, 0);
 }
 
 void Lifetime::later(std::function<void()> work) {
@@ -48,8 +99,8 @@ bool Lifetime::runLater(const MSG& msg) {
         }
         return true;
     }
-    if (msg.message == kMaybeShutDown) {
-        if (idle()) shutDown();
+    if (msg.message == kMaybeEnd) {
+        endIfIdle();
         return true;
     }
     if (msg.message != kRunLater) return false;

@@ -1,7 +1,11 @@
 #pragma once
 // How long the server process lives: it counts its running applications and the locks that
-// clients hold on its class factory; when both reach zero it revokes its class object, so that
-// no new client is handed to a process on its way out, and ends its message loop. Every other
+// clients hold on its class factory and the clients holding the factory; when all reach zero
+// it revokes its class object, so that no new client is handed to a process on its way out.
+// Under Wine a client that COM handed the class object just before reaches the server a
+// moment later (RemAddRef, QueryService, CreateInstance, each a call of its own): the server
+// waits for such a client before it ends its message loop, and offers the class object again
+// when one arrives. Every other
 // object keeps its application alive, so the applications are what counts. An application that
 // has quit no longer counts, even when a reference to it or to one of its objects never comes
 // back (Wine has no ping, and a client's release can fail).
@@ -11,6 +15,7 @@
 // an object, revoking the class object) is done on the main thread, from its message loop.
 
 #include <windows.h>
+#include <unknwn.h>
 
 #include <atomic>
 #include <functional>
@@ -24,7 +29,9 @@ public:
     Lifetime(const Lifetime&) = delete;
     Lifetime& operator=(const Lifetime&) = delete;
 
-    void setClassRegistration(DWORD cookie) { cookie_ = cookie; }
+    // Offers `factory` to clients (main thread): false when COM refused it.
+    bool serve(IUnknown* factory);
+
     void applicationStarted() { ++count_; ++made_; }
     void applicationEnded() { release(); }
     void lock() {
@@ -37,12 +44,20 @@ public:
         while (l > 0)
             if (locks_.compare_exchange_weak(l, l - 1)) return release();
     }
+    // A client holds the class factory (a strong connection of COM's to it), on its way to a
+    // creation: the server must not end under it.
+    void factoryConnected() { ++count_; }
+    void factoryReleased() { release(); }
+    // A call reached the apartment (main thread, before COM dispatches it).
+    void callArrived();
     bool anyApplicationMade() const { return made_ > 0; }
     bool idle() const { return count_ == 0; }
 
-    // Ends the server: revokes the class object (once) and quits the message loop. Main
+    // Ends the server if nothing runs, the careful way (below). Main thread only.
+    void endIfIdle();
+    // Withdraws the class object, so that COM starts a new server for the next client. Main
     // thread only.
-    void shutDown();
+    void revoke();
 
     // Deletes an object whose last reference went: now on the main thread, otherwise from the
     // main thread's message loop.
@@ -62,12 +77,17 @@ public:
     bool runLater(const MSG& msg);
 
 private:
-    // The last release asks the loop to end the server; the loop does so only if nothing was
-    // made in between.
+    // The last release asks the loop to end the server.
     void release();
+    bool offer();
+    void finishEnd();
 
     DWORD thread_;
-    DWORD cookie_ = 0;  // main thread only
+    IUnknown* factory_ = nullptr;  // main thread only, as the three below
+    DWORD cookie_ = 0;
+    bool ending_ = false;
+    long madeBeforeEnd_ = 0;
+    unsigned endAttempt_ = 0;
     std::atomic<long> count_{0};
     std::atomic<long> made_{0};
     std::atomic<long> locks_{0};

@@ -13,10 +13,11 @@ constexpr char kProgId[] = "Excel.Application";
 
 enum class RegisterResult { Done, Refused, Failed };
 
-// Refused when the ProgID already names another server's class: a real installation is never
-// hidden. Registering again over our own registration is fine.
-RegisterResult registerServer(const std::string& exePath);
-// Removes our class, and the ProgID when it is ours.
+// Refused, changing nothing, when the ProgID key exists and is not exactly the one this server
+// writes: a real installation is never hidden. Registering again over our own registration is
+// fine. `why` tells a person what went wrong.
+RegisterResult registerServer(const std::string& exePath, std::string& why);
+// Removes our class, and the ProgID only while it is exactly ours.
 RegisterResult unregisterServer();
 
 std::string clsidText(const CLSID& clsid);

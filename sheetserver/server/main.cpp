@@ -1,6 +1,6 @@
 // sheetserver.exe: the stand-in spreadsheet application, a local COM server registered as
 // "Excel.Application". Started by COM with -Embedding; /regserver and /unregserver register
-// and remove it. It prints nothing: it is a windowed program and its standard handles go to NUL.
+// and remove it. As a server it prints nothing: its standard handles go to NUL.
 
 #include "server/Lifetime.h"
 #include "server/Objects.h"
@@ -8,6 +8,7 @@
 
 #include <objbase.h>
 
+#include <atomic>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@ using namespace server;
 // Exit codes for /regserver and /unregserver.
 constexpr int kOk = 0, kFailed = 1, kBadCommand = 2, kRefused = 3;
 
-class ClassFactory final : public IClassFactory {
+// Lives as long as the process. COM tells it of every client that holds it (a strong
+// connection): such a client is on its way to a creation, and the server must not end under it.
+class ClassFactory final : public IClassFactory, public IExternalConnection {
 public:
     explicit ClassFactory(Lifetime& life) : life_(life) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
@@ -28,10 +31,14 @@ public:
             *out = static_cast<IClassFactory*>(this);
             return S_OK;
         }
+        if (riid == IID_IExternalConnection) {
+            *out = static_cast<IExternalConnection*>(this);
+            return S_OK;
+        }
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    // Lives as long as the process: the counts that matter are the objects and the locks.
+    // The counts that matter are the applications, the locks and the connections.
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
@@ -51,6 +58,50 @@ public:
         else life_.unlock();
         return S_OK;
     }
+    STDMETHODIMP_(DWORD) AddConnection(DWORD kind, DWORD) override {
+        if (!(kind & EXTCONN_STRONG)) return 0;
+        life_.factoryConnected();
+        return DWORD(++connections_);
+    }
+    STDMETHODIMP_(DWORD) ReleaseConnection(DWORD kind, DWORD, BOOL) override {
+        if (!(kind & EXTCONN_STRONG)) return 0;
+        // A release without its connection must not take an application's place in the count.
+        long c = connections_.load();
+        while (c > 0)
+            if (connections_.compare_exchange_weak(c, c - 1)) {
+                life_.factoryReleased();
+                return DWORD(c - 1);
+            }
+        return 0;
+    }
+
+private:
+    Lifetime& life_;
+    std::atomic<long> connections_{0};
+};
+
+// Sees every call that reaches the apartment before COM dispatches it: while the server is on its
+// way out, one is a client that was handed the class object just before it was withdrawn.
+class CallWatch final : public IMessageFilter {
+public:
+    explicit CallWatch(Lifetime& life) : life_(life) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
+        if (!out) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IMessageFilter) {
+            *out = static_cast<IMessageFilter*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP_(DWORD) HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) override {
+        life_.callArrived();
+        return SERVERCALL_ISHANDLED;
+    }
+    STDMETHODIMP_(DWORD) RetryRejectedCall(HTASK, DWORD, DWORD) override { return DWORD(-1); }
+    STDMETHODIMP_(DWORD) MessagePending(HTASK, DWORD, DWORD) override { return PENDINGMSG_WAITDEFPROCESS; }
 
 private:
     Lifetime& life_;
@@ -87,15 +138,14 @@ std::vector<std::string> arguments(const char* commandLine) {
     {
         Lifetime life(GetCurrentThreadId());
         ClassFactory factory(life);
-        DWORD cookie = 0;
-        if (FAILED(CoRegisterClassObject(CLSID_SheetServer, &factory, CLSCTX_LOCAL_SERVER,
-                                         REGCLS_MULTIPLEUSE, &cookie))) {
+        CallWatch watch(life);
+        CoRegisterMessageFilter(&watch, nullptr);
+        if (!life.serve(static_cast<IClassFactory*>(&factory))) {
             rc = kFailed;
         } else {
-            life.setClassRegistration(cookie);
             // A server that COM started but no client reached ends on its own.
             life.after(60'000, [&life] {
-                if (!life.anyApplicationMade() && life.idle()) life.shutDown();
+                if (!life.anyApplicationMade()) life.endIfIdle();
             });
             MSG msg;
             while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -103,7 +153,7 @@ std::vector<std::string> arguments(const char* commandLine) {
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
             }
-            life.shutDown();  // revokes, if the loop ended otherwise
+            life.revoke();  // if the loop ended otherwise
         }
     }
     // No CoUninitialize: under Wine it can wait for good on the RPC thread, which may still
@@ -112,10 +162,19 @@ std::vector<std::string> arguments(const char* commandLine) {
     ExitProcess(UINT(rc));
 }
 
+// For /regserver: a windowed program has no console, but whoever ran it may have given it a
+// standard error (a log, a pipe).
+void tell(const std::string& text) {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (!err || err == INVALID_HANDLE_VALUE || text.empty()) return;
+    std::string line = "sheetserver: " + text + "\r\n";
+    DWORD written = 0;
+    WriteFile(err, line.data(), DWORD(line.size()), &written, nullptr);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
-    redirectStandardHandles();
     auto args = arguments(commandLine ? commandLine : "");
     auto is = [&](const char* a) {
         return !args.empty() && (args[0] == std::string("/") + a || args[0] == std::string("-") + a);
@@ -124,13 +183,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         char path[MAX_PATH];
         DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
         if (n == 0 || n >= MAX_PATH) return kFailed;
-        switch (registerServer(path)) {
+        std::string why;
+        RegisterResult result = registerServer(path, why);
+        tell(why);
+        switch (result) {
         case RegisterResult::Done: return kOk;
         case RegisterResult::Refused: return kRefused;
         case RegisterResult::Failed: return kFailed;
         }
     }
     if (is("unregserver")) return unregisterServer() == RegisterResult::Done ? kOk : kFailed;
-    if (is("embedding") || is("automation")) serve();
+    if (is("embedding") || is("automation")) {
+        redirectStandardHandles();
+        serve();
+    }
     return kBadCommand;
 }

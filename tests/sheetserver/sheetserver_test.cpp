@@ -14,7 +14,10 @@
 
 #include <objbase.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 using automation::AutomationObject;
 using automation::Handle;
@@ -377,6 +380,51 @@ TEST(SheetServer, LifetimeFollowsReleaseVisibilityAndQuit) {
     app->Release();
 }
 
+// A server that is ending while a new application is on its way: the creation either reaches a
+// server that stays for it or starts a new one, whatever the pause after the Quit. It takes more
+// than a minute, so it has a ctest entry of its own.
+TEST(Restart, ANewApplicationJustAfterAQuitWorks) {
+    if (!GetEnvironmentVariableA("SHEETSERVER_RESTART_TEST", nullptr, 0)) GTEST_SKIP() << "runs in its own entry";
+    automation::OleScope ole;
+    ASSERT_TRUE(waitForNoServer());
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(L"Excel.Application", &clsid), S_OK);
+    std::vector<std::string> failures;
+    int creates = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (DWORD pause = 0; pause <= 400; pause += 20) {
+            ++creates;
+            IDispatch* app = nullptr;
+            HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, reinterpret_cast<void**>(&app));
+            const char* step = "create";
+            if (SUCCEEDED(hr)) {
+                Outcome books = invoke(app, L"Workbooks", DISPATCH_PROPERTYGET, {});
+                hr = books.hr;
+                step = "Workbooks";
+                if (SUCCEEDED(hr)) {
+                    hr = invoke(books.object(), L"Add", DISPATCH_METHOD, {}).hr;
+                    step = "Add";
+                }
+                if (SUCCEEDED(hr)) {
+                    hr = invoke(app, L"Quit", DISPATCH_METHOD, {}).hr;
+                    step = "Quit";
+                }
+                app->Release();
+            }
+            if (FAILED(hr)) {
+                char line[96];
+                std::snprintf(line, sizeof line, "after a pause of %lu ms: %s 0x%08lX", pause, step, (unsigned long)hr);
+                failures.push_back(line);
+            }
+            Sleep(pause);
+        }
+    }
+    EXPECT_GE(creates, 100);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << creates << " failed, first "
+                                  << failures.front();
+    EXPECT_TRUE(waitForNoServer());
+}
+
 // Run by the ctest entry that starts this program with LANG=es_ES.UTF-8: the client's calls
 // carry 0x0800, which the server reads in its own system locale.
 TEST(Spanish, TheClientsTextsAreReadInTheServersLanguage) {
@@ -411,54 +459,197 @@ TEST(SheetServer, InEnglishTheSpanishNamesAreUnknown) {
     EXPECT_EQ(x.cell(5, 1)->call("VALUE").text(), "0,5");
 }
 
-// Runs sheetserver.exe with one switch and gives its exit code.
-DWORD runServer(const char* option) {
-    return testing_support::runAndWait(
-        "\"" + testing_support::windowsPath(SHEETSERVER_EXE) + "\" " + option, 30000);
+// ---- Registration --------------------------------------------------------------------------
+
+const char kProgIdKey[] = "Software\\Classes\\Excel.Application";
+
+struct ServerRun {
+    DWORD code = DWORD(-1);
+    std::string errors;  // what it wrote to its standard error
+};
+
+// Runs sheetserver.exe with one switch, its standard error into a pipe, and waits for it.
+ServerRun runServer(const char* option) {
+    ServerRun run;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+    testing_support::KernelHandle reader(readEnd), writer(writeEnd);
+    SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = INVALID_HANDLE_VALUE;
+    si.hStdOutput = writer.get();
+    si.hStdError = writer.get();
+    PROCESS_INFORMATION pi{};
+    std::string command = "\"" + testing_support::windowsPath(SHEETSERVER_EXE) + "\" " + option;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        return run;
+    testing_support::KernelHandle process(pi.hProcess), thread(pi.hThread);
+    writer.reset();  // the pipe ends when the server's copy of it closes
+    char buf[512];
+    DWORD got = 0;
+    while (ReadFile(reader.get(), buf, sizeof buf, &got, nullptr) && got) run.errors.append(buf, got);
+    WaitForSingleObject(process.get(), 30000);
+    GetExitCodeProcess(process.get(), &run.code);
+    return run;
 }
 
-std::string progIdClsid() {
+// A key and everything under it as text, one line per value (name, type, data) and per
+// subkey; "" when the key does not exist.
+std::string keyContents(const std::string& path) {
+    HKEY raw = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return {};
+    std::string out = "[" + path + "]\n";
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        BYTE data[1024];
+        DWORD nameSize = sizeof name, dataSize = sizeof data, type = 0;
+        if (RegEnumValueA(raw, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
+        if (dataSize && data[dataSize - 1] == '\0') --dataSize;
+        out += std::string(name, nameSize) + " (" + std::to_string(type) + ") = " +
+               std::string(reinterpret_cast<char*>(data), dataSize) + "\n";
+    }
+    std::vector<std::string> subkeys;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameSize = sizeof name;
+        if (RegEnumKeyExA(raw, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        subkeys.emplace_back(name, nameSize);
+    }
+    RegCloseKey(raw);
+    for (const auto& sub : subkeys) out += keyContents(path + "\\" + sub);
+    return out;
+}
+
+bool makeKey(const std::string& path) {
+    HKEY raw = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(raw);
+    return true;
+}
+
+bool setValue(const std::string& path, const char* name, DWORD type, const std::string& data) {
+    HKEY raw = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = RegSetValueExA(raw, name, 0, type, reinterpret_cast<const BYTE*>(data.c_str()), DWORD(data.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(raw);
+    return ok;
+}
+
+std::string ourClsid() {
     char buf[128] = "";
     LONG size = sizeof buf;
-    if (RegQueryValueA(HKEY_LOCAL_MACHINE, "Software\\Classes\\Excel.Application\\CLSID", buf, &size) != ERROR_SUCCESS)
+    if (RegQueryValueA(HKEY_LOCAL_MACHINE, (std::string(kProgIdKey) + "\\CLSID").c_str(), buf, &size) != ERROR_SUCCESS)
         return {};
     return buf;
 }
 
-bool setProgIdClsid(const std::string& clsid) {
-    return RegSetValueA(HKEY_LOCAL_MACHINE, "Software\\Classes\\Excel.Application\\CLSID", REG_SZ,
-                        clsid.c_str(), DWORD(clsid.size())) == ERROR_SUCCESS;
-}
-
-// Puts our registration back whatever the test did to it.
-struct RestoreRegistration {
-    ~RestoreRegistration() {
-        setProgIdClsid(ours);
-        EXPECT_EQ(runServer("/regserver"), 0u);
+// The prefix's registration as the test found it (the test run registers the server before the
+// tests, and the other tests need it), put back and checked at the end.
+class RegistrationScope {
+public:
+    RegistrationScope()
+        : clsid_(ourClsid()), progId_(keyContents(kProgIdKey)), classKey_(keyContents(classKeyPath())) {}
+    ~RegistrationScope() {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProgIdKey);
+        EXPECT_EQ(runServer("/regserver").code, 0u);
+        EXPECT_EQ(keyContents(kProgIdKey), progId_);
+        EXPECT_EQ(keyContents(classKeyPath()), classKey_);
     }
-    std::string ours = progIdClsid();
+    const std::string& clsid() const { return clsid_; }
+    std::string classKeyPath() const { return "Software\\Classes\\CLSID\\" + clsid_; }
+    const std::string& progId() const { return progId_; }
+    const std::string& classKey() const { return classKey_; }
+
+private:
+    std::string clsid_, progId_, classKey_;
 };
 
-TEST(Registration, NeverTakesOverAnotherServersProgId) {
-    automation::OleScope ole;
-    RestoreRegistration restore;
-    ASSERT_FALSE(restore.ours.empty());
-    const std::string foreign = "{00024500-0000-0000-C000-000000000046}";
-    ASSERT_TRUE(setProgIdClsid(foreign));
-    EXPECT_EQ(runServer("/regserver"), 3u);
-    EXPECT_EQ(progIdClsid(), foreign);
-    // Unregistering removes our class and leaves the other server's ProgID alone.
-    EXPECT_EQ(runServer("/unregserver"), 0u);
-    EXPECT_EQ(progIdClsid(), foreign);
-    HKEY key = nullptr;
-    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("Software\\Classes\\CLSID\\" + restore.ours).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
-    // Registered again over our own registration: fine, and a local server only.
-    ASSERT_TRUE(setProgIdClsid(restore.ours));
-    EXPECT_EQ(runServer("/regserver"), 0u);
-    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("Software\\Classes\\CLSID\\" + restore.ours + "\\LocalServer32").c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
-    RegCloseKey(key);
-    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("Software\\Classes\\CLSID\\" + restore.ours + "\\InprocServer32").c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
-    EXPECT_EQ(runServer("/nonsense"), 2u);
+TEST(Registration, OverOurOwnRegistrationAndBack) {
+    RegistrationScope scope;
+    ASSERT_FALSE(scope.clsid().empty());
+    EXPECT_EQ(scope.progId(), "[Software\\Classes\\Excel.Application]\n"
+                              " (1) = Sheet Server, a stand-in spreadsheet application\n"
+                              "[Software\\Classes\\Excel.Application\\CLSID]\n"
+                              " (1) = " + scope.clsid() + "\n");
+    // Again over our own registration: the same keys, a local server only.
+    EXPECT_EQ(runServer("/regserver").code, 0u);
+    EXPECT_EQ(keyContents(kProgIdKey), scope.progId());
+    EXPECT_NE(scope.classKey().find("\\LocalServer32]"), std::string::npos);
+    EXPECT_EQ(scope.classKey().find("InprocServer32"), std::string::npos);
+    // Unregistering our own registration leaves nothing of it.
+    EXPECT_EQ(runServer("/unregserver").code, 0u);
+    EXPECT_EQ(keyContents(kProgIdKey), "");
+    EXPECT_EQ(keyContents(scope.classKeyPath()), "");
+    EXPECT_EQ(runServer("/nonsense").code, 2u);
+}
+
+// Any ProgID key that is not exactly the one the server writes belongs to someone else:
+// registering refuses and changes nothing, unregistering leaves it whole.
+TEST(Registration, NeverTakesOverOrDeletesAnotherServersProgId) {
+    RegistrationScope scope;
+    ASSERT_FALSE(scope.clsid().empty());
+    const std::string progId = kProgIdKey, foreign = "{00024500-0000-0000-C000-000000000046}";
+    const std::string description = "Sheet Server, a stand-in spreadsheet application";
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const Case cases[] = {
+        {"another server's CLSID", [&] { return setValue(progId + "\\CLSID", nullptr, REG_SZ, foreign); }},
+        {"another server's CLSID as REG_EXPAND_SZ",
+         [&] { return setValue(progId + "\\CLSID", nullptr, REG_EXPAND_SZ, foreign); }},
+        {"our CLSID as REG_EXPAND_SZ",
+         [&] {
+             return setValue(progId, nullptr, REG_SZ, description) &&
+                    setValue(progId + "\\CLSID", nullptr, REG_EXPAND_SZ, scope.clsid());
+         }},
+        {"only a CurVer",
+         [&] {
+             return setValue(progId, nullptr, REG_SZ, "Microsoft Excel Application") &&
+                    setValue(progId + "\\CurVer", nullptr, REG_SZ, "Excel.Application.16");
+         }},
+        {"our registration and a CurVer",
+         [&] {
+             return setValue(progId, nullptr, REG_SZ, description) &&
+                    setValue(progId + "\\CLSID", nullptr, REG_SZ, scope.clsid()) &&
+                    setValue(progId + "\\CurVer", nullptr, REG_SZ, "Excel.Application.16");
+         }},
+        {"our registration and another value",
+         [&] {
+             return setValue(progId, nullptr, REG_SZ, description) &&
+                    setValue(progId, "FriendlyTypeName", REG_SZ, "Spreadsheet") &&
+                    setValue(progId + "\\CLSID", nullptr, REG_SZ, scope.clsid());
+         }},
+        {"another description", [&] {
+             return setValue(progId, nullptr, REG_SZ, "Microsoft Excel Application") &&
+                    setValue(progId + "\\CLSID", nullptr, REG_SZ, scope.clsid());
+         }},
+        {"an empty CLSID key", [&] { return makeKey(progId + "\\CLSID"); }},
+        {"an empty key", [&] { return makeKey(progId); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProgIdKey), ERROR_SUCCESS);
+        ASSERT_TRUE(c.make());
+        const std::string before = keyContents(kProgIdKey);
+        ServerRun refused = runServer("/regserver");
+        EXPECT_EQ(refused.code, 3u);
+        EXPECT_NE(refused.errors.find("Excel.Application"), std::string::npos) << refused.errors;
+        EXPECT_EQ(keyContents(kProgIdKey), before);
+        EXPECT_EQ(keyContents(scope.classKeyPath()), scope.classKey());
+        // Unregistering removes our class and leaves the other server's ProgID alone.
+        EXPECT_EQ(runServer("/unregserver").code, 0u);
+        EXPECT_EQ(keyContents(kProgIdKey), before);
+        EXPECT_EQ(keyContents(scope.classKeyPath()), "");
+        // Our class back for the next case: only the ProgID is under test.
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kProgIdKey);
+        ASSERT_EQ(runServer("/regserver").code, 0u);
+    }
 }
 
 }  // namespace
