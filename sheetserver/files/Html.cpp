@@ -292,7 +292,11 @@ void writeDocument(const sheet::SheetView& sheet, Sink& out, unsigned codePage) 
               "  <x:ProtectStructure>False</x:ProtectStructure>\n  <x:ProtectWindows>False</x:ProtectWindows>\n"
               " </x:ExcelWorkbook>\n</xml><![endif]-->\n</head>\n\n<body link=blue vlink=purple>\n\n");
 
-    const int lastRow = sheet.lastRow(), lastCol = sheet.lastColumn();
+    // The table spans the cells that hold a value or a format of their own. Widths, heights and
+    // whole-column formats further out describe nothing that the page shows, and writing a
+    // cell per column to them would make the file grow with where they are, not with what the
+    // sheet holds.
+    const int lastRow = summary.lastRow, lastCol = summary.lastColumn;
     std::vector<std::string> columnClass(static_cast<std::size_t>(lastCol) + 1);
     std::vector<const Format*> columnFormat(static_cast<std::size_t>(lastCol) + 1, &base);
     int tablePixels = 0;

@@ -101,6 +101,26 @@ void Sheet::releaseValue(Cell& cell) {
     cell.number = 0;
 }
 
+bool Sheet::holdsSomething(const Cell& cell) const {
+    return cell.kind() != Kind::Empty || cell.format != formats_.background(int(cell.row), cell.col());
+}
+
+void Sheet::dropBareCells() {
+    cells_.erase(std::remove_if(cells_.begin(), cells_.end(),
+                                [&](const Cell& c) { return !holdsSomething(c); }),
+                 cells_.end());
+}
+
+void Sheet::dropBareCells(const Area& area) {
+    auto first = lowerBound(area.top, area.left);
+    auto last = area.right == kMaxColumn ? lowerBound(area.bottom + 1, 1)
+                                         : lowerBound(area.bottom, area.right + 1);
+    auto inArea = [&](const Cell& c) { return c.col() >= area.left && c.col() <= area.right; };
+    cells_.erase(std::remove_if(first, last,
+                                [&](const Cell& c) { return inArea(c) && !holdsSomething(c); }),
+                 last);
+}
+
 void Sheet::store(Cell& cell, Input&& input) {
     cell.setKind(input.kind);
     switch (input.kind) {
@@ -184,6 +204,7 @@ void Sheet::materialise(const Area& area, const std::function<void(Cell&)>& visi
     forEachIn(cells_, area, [&](Cell&) { ++existing; });
     if (existing == wanted) {
         forEachIn(cells_, area, visit);
+        dropBareCells(area);
         return;
     }
     std::vector<Cell> out;
@@ -205,6 +226,7 @@ void Sheet::materialise(const Area& area, const std::function<void(Cell&)>& visi
     }
     out.insert(out.end(), it, cells_.end());
     cells_.swap(out);
+    dropBareCells(area);
 }
 
 void Sheet::merge(std::vector<Cell>& incoming) {
@@ -221,10 +243,10 @@ void Sheet::merge(std::vector<Cell>& incoming) {
             cell.colKind = in.colKind;
             cell.number = in.number;  // copies the union whatever it holds
             if (in.format != kKeepFormat) cell.format = in.format;
-            out.push_back(cell);
+            if (holdsSomething(cell)) out.push_back(cell);
         } else if (in.kind() != Kind::Empty || in.format != kKeepFormat) {
             if (in.format == kKeepFormat) in.format = formats_.background(int(in.row), in.col());
-            out.push_back(in);
+            if (holdsSomething(in)) out.push_back(in);
         }
     }
     out.insert(out.end(), old, cells_.end());
@@ -261,6 +283,7 @@ void Sheet::setNumber(const Area& area, double value) {
 
 void Sheet::clearValues(const Area& area) {
     forEachIn(cells_, area, [&](Cell& cell) { releaseValue(cell); });
+    dropBareCells(area);
     touched();
 }
 
@@ -370,6 +393,7 @@ void Sheet::changeFormat(const Area& area, const std::function<void(Format&)>& c
     if (area.allRows() && area.allColumns()) {
         formats_.changeAll(remap);
         for (Cell& c : cells_) c.format = remap(c.format);
+        dropBareCells();
     } else if (area.allRows()) {
         // Whole columns: the column keeps the format once. A row with a format of its own
         // meets the column in a cell of its own, as in the application.
@@ -382,6 +406,7 @@ void Sheet::changeFormat(const Area& area, const std::function<void(Format&)>& c
         for (Cell& c : cells_)
             if (inArea(c)) c.format = remap(c.format);
         merge(meetings);
+        dropBareCells();
     } else if (area.allColumns()) {
         refuseIfTooMany((long long)formats_.columns().size() * area.rowCount(), area);
         std::vector<Cell> meetings;
@@ -394,6 +419,7 @@ void Sheet::changeFormat(const Area& area, const std::function<void(Format&)>& c
         formats_.changeRows(area.top, area.bottom, remap);
         forEachIn(cells_, area, [&](Cell& c) { c.format = remap(c.format); });
         merge(meetings);
+        dropBareCells();
     } else {
         materialise(area, [&](Cell& c) { c.format = remap(c.format); });
     }

@@ -134,6 +134,12 @@ private:
     // that cell's value (an Empty one clears it) and keeps its format unless it brings one.
     void merge(std::vector<Cell>& incoming);
     void releaseValue(Cell& cell);
+    // A cell stays in the store while it holds a value or a format other than the one its
+    // place shows without it; the others are dropped, so that a cleared cell adds nothing to
+    // the sheet's extent or to its files. `area` limits the search to the cells of a change.
+    bool holdsSomething(const Cell& cell) const;
+    void dropBareCells();
+    void dropBareCells(const Area& area);
     void store(Cell& cell, Input&& input);
     // Refuses a formula at (row, col) whose range holds its own cell or another formula, or
     // that lies in another formula's range; formulas at `replaced` positions are going away.

@@ -429,6 +429,27 @@ TEST(Sheet, SheetViewStreamsCellsInOrderWithTheirResults) {
     EXPECT_EQ(s.lastColumn(), 4);
 }
 
+TEST(Sheet, ACellWithNeitherAValueNorAFormatOfItsOwnLeavesTheStore) {
+    Sheet s("S");
+    s.changeFormat(*parseAddress("B:B"), [](Format& f) { f.font.bold = true; });
+    s.paste(1, 1, "1\t2\t3\r\n4", kEnglish);
+    s.changeFormat({1, 3, 1, 3}, [](Format& f) { f.fillColorIndex = 6; });
+    s.setNumber({70000, 20, 70000, 20}, 1);
+    s.clearValues({1, 1, 1, 3});
+    s.clearValues({70000, 20, 70000, 20});
+    EXPECT_EQ(s.storedCells(), 2u);  // A2 with its value, C1 with its fill
+    EXPECT_EQ(s.formatAt(1, 3).fillColorIndex, 6);
+    EXPECT_TRUE(s.formatAt(1, 2).font.bold);  // B1 shows its column's format again
+    EXPECT_EQ(s.lastRow(), 2);
+    EXPECT_EQ(s.lastColumn(), 3);
+    // A format given back to the one its place shows, and a format change that changes
+    // nothing, leave no cell either.
+    s.changeFormat({1, 3, 1, 3}, [](Format& f) { f.fillColorIndex = xl::None; });
+    s.changeFormat({1, 1, 2000, 26}, [](Format& f) { f.font.name = "Arial"; });
+    EXPECT_EQ(s.storedCells(), 1u);
+    EXPECT_EQ(s.lastColumn(), 2);  // column B keeps its format
+}
+
 TEST(Sheet, RowHeightsAndColumnWidths) {
     Sheet s("S");
     EXPECT_EQ(s.rowHeight(1), kDefaultRowHeight);
