@@ -147,6 +147,23 @@ std::string numberFormatCss(const std::string& format) {
     return out + "\"";
 }
 
+std::string fontFamilyCss(const std::string& name) {
+    bool word = !name.empty();
+    for (unsigned char c : name) word = word && std::isalnum(c);
+    if (word) return name;
+    std::string out = "\"";
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || c == '<' || c == '>') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%X ", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
 std::string paletteColor(int colorIndex) {
     if (!xl::isPaletteColor(colorIndex)) return "windowtext";
     unsigned rgb = kPalette[colorIndex - 1];
@@ -195,7 +212,7 @@ std::string baseStyle(const Format& base) {
                         {"font-weight", base.font.bold ? "700" : "400"},
                         {"font-style", "normal"},
                         {"text-decoration", "none"},
-                        {"font-family", base.font.name},
+                        {"font-family", fontFamilyCss(base.font.name)},
                         {"mso-generic-font-family", "auto"},
                         {"mso-font-charset", "0"}};
     append(props, borderProperties(base));
@@ -206,7 +223,7 @@ std::string baseStyle(const Format& base) {
 
 std::string styleClass(const std::string& name, const Format& f, const Format& base) {
     Properties props = {{"mso-style-parent", "style0"}};
-    if (f.font.name != base.font.name) append(props, {{"font-family", f.font.name}, {"mso-font-charset", "0"}});
+    if (f.font.name != base.font.name) append(props, {{"font-family", fontFamilyCss(f.font.name)}, {"mso-font-charset", "0"}});
     if (f.font.size != base.font.size) props.emplace_back("font-size", fontSize(f.font.size));
     if (f.font.bold != base.font.bold) props.emplace_back("font-weight", f.font.bold ? "700" : "400");
     if (f.numberFormat != base.numberFormat) props.emplace_back("mso-number-format", numberFormatCss(f.numberFormat));

@@ -257,6 +257,7 @@ TEST(SheetServer, RefusesWhatTheApplicationRefuses) {
         {"cells column 0", invoke(x.sheet, L"Cells", DISPATCH_PROPERTYGET, {vInt(1), vInt(0)}), DISP_E_EXCEPTION, "column 0"},
         {"unknown member", invoke(x.sheet, L"NoSuchMember", DISPATCH_METHOD, {}), DISP_E_UNKNOWNNAME, ""},
         {"formula not evaluated", invoke(a1.object(), L"Value", DISPATCH_PROPERTYPUT, {vText("=AVERAGE(B1:B2)")}), DISP_E_EXCEPTION, "not one this server evaluates"},
+        {"font name of 32", invoke(invoke(a1.object(), L"Font", DISPATCH_PROPERTYGET, {}).object(), L"Name", DISPATCH_PROPERTYPUT, {vText(longName)}), DISP_E_EXCEPTION, "has 32 characters; a font name has at most 31"},
         {"font size 0", invoke(invoke(a1.object(), L"Font", DISPATCH_PROPERTYGET, {}).object(), L"Size", DISPATCH_PROPERTYPUT, {vNum(0)}), DISP_E_EXCEPTION, "1 to 409"},
         {"colour 99", invoke(interior.object(), L"ColorIndex", DISPATCH_PROPERTYPUT, {vInt(99)}), DISP_E_EXCEPTION, "1 to 56"},
         {"borders 99", invoke(a1.object(), L"Borders", DISPATCH_PROPERTYGET, {vInt(99)}), DISP_E_EXCEPTION, "7 to 12"},
