@@ -14,11 +14,15 @@ constexpr long long kMaxCellsAtOnce = 4'000'000;
 
 std::string cellName(int row, int col) { return columnLetters(col) + std::to_string(row); }
 
-void refuseIfTooMany(long long cells, const Area& area) {
+// `what` is what holds the cells: "The range $A$1:$D$2000000", "The pasted text".
+void refuseIfTooMany(long long cells, const std::string& what, const char* instead) {
     if (cells > kMaxCellsAtOnce)
-        throw Refused("The range " + addressText(area) + " holds " + std::to_string(cells) +
-                      " cells; this server changes at most 4000000 single cells at once. "
-                      "Format whole columns or rows instead.");
+        throw Refused(what + " holds " + std::to_string(cells) + " cells; this server changes at most " +
+                      std::to_string(kMaxCellsAtOnce) + " single cells at once. " + instead);
+}
+
+void refuseIfTooMany(long long cells, const Area& area) {
+    refuseIfTooMany(cells, "The range " + addressText(area), "Format whole columns or rows instead.");
 }
 
 }  // namespace
@@ -357,7 +361,8 @@ void Sheet::paste(int row, int col, std::string_view text, const Locale& locale)
             if (!field.empty()) beyond = true;
             return;
         }
-        ++fields;
+        // Past the limit the fields are only counted, for the refusal below.
+        if (++fields > std::size_t(kMaxCellsAtOnce)) return;
         if (anyFormula && formulaAt(int(R), int(C))) overwritten.insert(keyOf(int(R), int(C)));
         if (!field.empty() && field.front() == '=' && problem.empty() &&
             !textFormatAt(int(R), int(C))) {
@@ -369,6 +374,7 @@ void Sheet::paste(int row, int col, std::string_view text, const Locale& locale)
     if (beyond)
         throw Refused("The pasted text reaches beyond the last row (1048576) or column (XFD) "
                       "when pasted at " + cellName(row, col) + ".");
+    refuseIfTooMany((long long)fields, "The pasted text", "Paste it in parts.");
     if (!problem.empty()) throw Refused(problem);
     for (const auto& f : pending) checkFormulaPlace(f.row, f.col, f.formula, pending, &overwritten);
 

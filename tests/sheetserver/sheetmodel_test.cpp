@@ -307,6 +307,19 @@ TEST(Sheet, PasteRefusedWholeBeyondTheSheetOrWithAFormulaItCannotTake) {
     EXPECT_THROW(s.paste(kMaxRow, 1, "1\r\n2", kEnglish), Refused);
     EXPECT_THROW(s.paste(1, kMaxColumn, "1\t2", kEnglish), Refused);
     EXPECT_THROW(s.paste(1, 1, "1\t=A1+1", kEnglish), Refused);
+    // More cells than one change may make: 2000 rows of 2001 fields.
+    std::string line;
+    for (int i = 0; i < 2000; ++i) line += "1\t";
+    line += "1\r\n";
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += line;
+    try {
+        s.paste(1, 1, many, kEnglish);
+        ADD_FAILURE() << "a paste of 4002000 cells was taken";
+    } catch (const Refused& e) {
+        EXPECT_NE(std::string(e.what()).find("The pasted text holds 4002000 cells; this server changes at most 4000000"),
+                  std::string::npos) << e.what();
+    }
     EXPECT_EQ(s.storedCells(), 0u);
     s.paste(kMaxRow, kMaxColumn, "1\t", kEnglish);  // a trailing empty field reaches nowhere
     EXPECT_EQ(s.value(kMaxRow, kMaxColumn).number, 1);

@@ -14,7 +14,9 @@
 
 #include <objbase.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 using automation::AutomationObject;
 using automation::Handle;
@@ -273,6 +275,33 @@ TEST(SheetServer, RefusesWhatTheApplicationRefuses) {
     }
     Outcome name = invoke(x.sheet, L"Name", DISPATCH_PROPERTYGET, {});
     EXPECT_EQ(name.text(), "Sheet1");  // every refused name left it alone
+}
+
+TEST(SheetServer, OutOfRangeNumbersAreReportedAsGiven) {
+    RawApp x;
+    struct Case {
+        const wchar_t* member;
+        std::vector<double> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {L"Cells", {1e300, 1}, "Cells: row 1E+300 does not exist; rows are numbered from 1 to 1048576."},
+        {L"Cells", {-5, 1}, "Cells: row -5 does not exist"},
+        {L"Cells", {0.5, 1}, "Cells: row 0.5 does not exist"},
+        {L"Cells", {1048577, 1}, "Cells: row 1048577 does not exist"},
+        {L"Cells", {-9.3e18, 1}, "Cells: row -9.3E+18 does not exist"},
+        {L"Cells", {1, 1e10}, "Cells: column 10000000000 does not exist; columns are numbered from 1 to 16384"},
+        {L"Cells", {1, -1e300}, "Cells: column -1E+300 does not exist"},
+        {L"Rows", {2e6}, "Rows: row 2000000 does not exist"},
+        {L"Columns", {16384.5}, "Columns: column 16384.5 does not exist"},
+    };
+    for (const Case& c : cases) {
+        std::vector<VARIANT> args;
+        for (double a : c.args) args.push_back(vNum(a));
+        Outcome o = invoke(x.sheet, c.member, DISPATCH_PROPERTYGET, args);
+        EXPECT_EQ(o.hr, DISP_E_EXCEPTION) << c.says;
+        EXPECT_EQ(o.description.substr(0, std::strlen(c.says)), c.says);
+    }
 }
 
 TEST(SheetServer, BadArgumentsGiveTheirIndexAndBadCountsLetThePutLand) {
