@@ -98,6 +98,8 @@ void Sheet::releaseValue(Cell& cell) {
         std::string().swap(texts_[cell.ref]);
         freeTexts_.push_back(cell.ref);
     } else if (cell.kind() == Kind::Formula) {
+        const PlacedFormula& placed = formulas_[cell.ref];
+        formulaIndex_.remove(placed.row, placed.col, placed.formula.area);
         formulas_[cell.ref] = PlacedFormula{};
         freeFormulas_.push_back(cell.ref);
     }
@@ -141,7 +143,8 @@ void Sheet::store(Cell& cell, Input&& input) {
         }
         break;
     case Kind::Formula: {
-        PlacedFormula placed{int(cell.row), cell.col(), std::move(input.formula), true};
+        formulaIndex_.add(int(cell.row), cell.col(), input.formula.area);
+        PlacedFormula placed{int(cell.row), cell.col(), std::move(input.formula)};
         if (!freeFormulas_.empty()) {
             cell.ref = freeFormulas_.back();
             freeFormulas_.pop_back();
@@ -181,24 +184,23 @@ Sheet::Input Sheet::readTyped(std::string_view typed, const Locale& locale,
 }
 
 void Sheet::checkFormulaPlace(int row, int col, const Formula& formula,
-                              const std::vector<PlacedFormula>& pending,
+                              const FormulaIndex* pending,
                               const std::set<std::uint64_t>* replaced) const {
     if (formula.area.contains(row, col))
         throw Refused("The formula for " + cellName(row, col) +
                       " refers to its own cell; this server evaluates no circular references.");
-    auto check = [&](const PlacedFormula& other) {
-        if (!other.live || (other.row == row && other.col == col)) return;
-        bool inOther = other.formula.area.contains(row, col);
-        if (inOther || formula.area.contains(other.row, other.col)) {
-            const std::string& inner = inOther ? cellName(row, col) : cellName(other.row, other.col);
-            const std::string& outer = inOther ? cellName(other.row, other.col) : cellName(row, col);
-            throw Refused("The formula in " + inner + " would lie in the range of the formula in " +
-                          outer + "; this server evaluates formulas over values only.");
-        }
+    auto refuse = [](int innerRow, int innerCol, int outerRow, int outerCol) {
+        throw Refused("The formula in " + cellName(innerRow, innerCol) +
+                      " would lie in the range of the formula in " + cellName(outerRow, outerCol) +
+                      "; this server evaluates formulas over values only.");
     };
-    for (const auto& placed : formulas_)
-        if (!replaced || !replaced->count(keyOf(placed.row, placed.col))) check(placed);
-    for (const auto& placed : pending) check(placed);
+    auto check = [&](const FormulaIndex& index, const FormulaIndex::Skip& skip) {
+        if (auto outer = index.rangeHolding(row, col, skip)) refuse(row, col, outer->first, outer->second);
+        if (auto inner = index.cellIn(formula.area, skip)) refuse(inner->first, inner->second, row, col);
+    };
+    auto itself = [&](int r, int c) { return r == row && c == col; };
+    check(formulaIndex_, [&](int r, int c) { return itself(r, c) || (replaced && replaced->count(keyOf(r, c))); });
+    if (pending) check(*pending, itself);
 }
 
 void Sheet::materialise(const Area& area, const std::function<void(Cell&)>& visit) {
@@ -266,7 +268,7 @@ void Sheet::enter(const Area& area, std::string_view typed, const Locale& locale
             throw Refused("A formula is entered into one cell at a time on this server; \"" +
                           std::string(typed) + "\" was given for " + addressText(area) + ".");
         if (!formats_.isText(formatIdAt(area.top, area.left)))
-            checkFormulaPlace(area.top, area.left, plain.formula, {});
+            checkFormulaPlace(area.top, area.left, plain.formula);
     }
     materialise(area, [&](Cell& cell) {
         releaseValue(cell);
@@ -353,8 +355,7 @@ void Sheet::paste(int row, int col, std::string_view text, const Locale& locale)
     std::string problem;
     std::vector<PlacedFormula> pending;
     std::set<std::uint64_t> overwritten;  // positions of formulas the paste replaces
-    bool anyFormula = std::any_of(formulas_.begin(), formulas_.end(),
-                                  [](const PlacedFormula& f) { return f.live; });
+    bool anyFormula = !formulaIndex_.empty();
     splitPasteText(text, [&](int r, int c, std::string_view field) {
         long long R = (long long)row + r, C = (long long)col + c;
         if (R > kMaxRow || C > kMaxColumn) {
@@ -368,7 +369,7 @@ void Sheet::paste(int row, int col, std::string_view text, const Locale& locale)
             !textFormatAt(int(R), int(C))) {
             auto parsed = parseFormula(field, locale.language);
             if (auto* why = std::get_if<std::string>(&parsed)) problem = *why;
-            else pending.push_back({int(R), int(C), std::get<Formula>(parsed), true});
+            else pending.push_back({int(R), int(C), std::get<Formula>(parsed)});
         }
     });
     if (beyond)
@@ -376,7 +377,9 @@ void Sheet::paste(int row, int col, std::string_view text, const Locale& locale)
                       "when pasted at " + cellName(row, col) + ".");
     refuseIfTooMany((long long)fields, "The pasted text", "Paste it in parts.");
     if (!problem.empty()) throw Refused(problem);
-    for (const auto& f : pending) checkFormulaPlace(f.row, f.col, f.formula, pending, &overwritten);
+    FormulaIndex pendingIndex;
+    for (const auto& f : pending) pendingIndex.add(f.row, f.col, f.formula.area);
+    for (const auto& f : pending) checkFormulaPlace(f.row, f.col, f.formula, &pendingIndex, &overwritten);
 
     // Second pass: the new cells in order, merged into the store in one go.
     std::vector<Cell> incoming;
