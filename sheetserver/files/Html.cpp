@@ -83,6 +83,11 @@ Properties fillProperties(const Format& f) {
     return {{"background", paletteColor(f.fillColorIndex)}, {"mso-pattern", "auto none"}};
 }
 
+// A CSS value that needs no quotes: letters and digits only.
+bool isOneWord(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
 void append(Properties& to, const Properties& from) { to.insert(to.end(), from.begin(), from.end()); }
 
 std::string block(const std::string& selector, const Properties& props) {
@@ -132,9 +137,7 @@ std::string escapeText(const std::string& text) {
 }
 
 std::string numberFormatCss(const std::string& format) {
-    bool word = !format.empty();
-    for (unsigned char c : format) word = word && std::isalnum(c);
-    if (word) return format;
+    if (isOneWord(format)) return format;
     std::string out = "\"";
     for (unsigned char c : format) {
         if (std::isalnum(c) || c >= 0x80) out += char(c);
@@ -148,9 +151,7 @@ std::string numberFormatCss(const std::string& format) {
 }
 
 std::string fontFamilyCss(const std::string& name) {
-    bool word = !name.empty();
-    for (unsigned char c : name) word = word && std::isalnum(c);
-    if (word) return name;
+    if (isOneWord(name)) return name;
     std::string out = "\"";
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || c == '<' || c == '>') {
