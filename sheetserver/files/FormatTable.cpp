@@ -1,5 +1,6 @@
 #include "files/FormatTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace files {
@@ -30,6 +31,8 @@ SheetSummary summarize(const sheet::SheetView& sheet) {
         summary.formats.indexOf(cell.format);
         if (summary.cellCount == 0) summary.firstRow = cell.row;
         if (summary.firstColumn == 0 || cell.col < summary.firstColumn) summary.firstColumn = cell.col;
+        summary.lastRow = cell.row;
+        summary.lastColumn = std::max(summary.lastColumn, cell.col);
         ++summary.cellCount;
     });
     for (int col = 1; col <= sheet.lastColumn(); ++col) {

@@ -28,6 +28,7 @@ struct SheetSummary {
     explicit SheetSummary(const sheet::Format& base) : formats(base) {}
     FormatTable formats;
     int firstRow = 0, firstColumn = 0;  // of the listed cells; 0 when there are none
+    int lastRow = 0, lastColumn = 0;
     int cellCount = 0;
 };
 

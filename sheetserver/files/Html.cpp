@@ -84,6 +84,11 @@ Properties fillProperties(const Format& f) {
     return {{"background", paletteColor(f.fillColorIndex)}, {"mso-pattern", "auto none"}};
 }
 
+// A CSS value that needs no quotes: letters and digits only.
+bool isOneWord(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
 void append(Properties& to, const Properties& from) { to.insert(to.end(), from.begin(), from.end()); }
 
 std::string block(const std::string& selector, const Properties& props) {
@@ -133,15 +138,28 @@ std::string escapeText(const std::string& text) {
 }
 
 std::string numberFormatCss(const std::string& format) {
-    bool word = !format.empty();
-    for (unsigned char c : format) word = word && std::isalnum(c);
-    if (word) return format;
+    if (isOneWord(format)) return format;
     std::string out = "\"";
     for (unsigned char c : format) {
         if (std::isalnum(c) || c >= 0x80) out += char(c);
         else if (c == '"') out += "\\\"";
         else {
             out += '\\';
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string fontFamilyCss(const std::string& name) {
+    if (isOneWord(name)) return name;
+    std::string out = "\"";
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || c == '<' || c == '>') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%X ", c);
+            out += buf;
+        } else {
             out += char(c);
         }
     }
@@ -196,7 +214,7 @@ std::string baseStyle(const Format& base) {
                         {"font-weight", base.font.bold ? "700" : "400"},
                         {"font-style", "normal"},
                         {"text-decoration", "none"},
-                        {"font-family", base.font.name},
+                        {"font-family", fontFamilyCss(base.font.name)},
                         {"mso-generic-font-family", "auto"},
                         {"mso-font-charset", "0"}};
     append(props, borderProperties(base));
@@ -207,7 +225,7 @@ std::string baseStyle(const Format& base) {
 
 std::string styleClass(const std::string& name, const Format& f, const Format& base) {
     Properties props = {{"mso-style-parent", "style0"}};
-    if (f.font.name != base.font.name) append(props, {{"font-family", f.font.name}, {"mso-font-charset", "0"}});
+    if (f.font.name != base.font.name) append(props, {{"font-family", fontFamilyCss(f.font.name)}, {"mso-font-charset", "0"}});
     if (f.font.size != base.font.size) props.emplace_back("font-size", fontSize(f.font.size));
     if (f.font.bold != base.font.bold) props.emplace_back("font-weight", f.font.bold ? "700" : "400");
     if (f.numberFormat != base.numberFormat) props.emplace_back("mso-number-format", numberFormatCss(f.numberFormat));
@@ -290,7 +308,11 @@ void writeDocument(const sheet::SheetView& sheet, Sink& out, unsigned codePage) 
               "  <x:ProtectStructure>False</x:ProtectStructure>\n  <x:ProtectWindows>False</x:ProtectWindows>\n"
               " </x:ExcelWorkbook>\n</xml><![endif]-->\n</head>\n\n<body link=blue vlink=purple>\n\n");
 
-    const int lastRow = sheet.lastRow(), lastCol = sheet.lastColumn();
+    // The table spans the cells that hold a value or a format of their own. Widths, heights and
+    // whole-column formats further out describe nothing that the page shows, and writing a
+    // cell per column to them would make the file grow with where they are, not with what the
+    // sheet holds.
+    const int lastRow = summary.lastRow, lastCol = summary.lastColumn;
     std::vector<std::string> columnClass(static_cast<std::size_t>(lastCol) + 1);
     std::vector<const Format*> columnFormat(static_cast<std::size_t>(lastCol) + 1, &base);
     int tablePixels = 0;

@@ -19,6 +19,11 @@ std::string escapeText(const std::string& text);
 // quoted with every other character backslash-escaped ("\#\,\#\#0\.00").
 std::string numberFormatCss(const std::string& format);
 
+// A font name as the value of font-family: bare when it is one word, otherwise a CSS string in
+// which quotes, backslashes, markup characters and control characters are escaped, so that no
+// name can end the string, the rule or the style element.
+std::string fontFamilyCss(const std::string& name);
+
 // A palette colour (1..56) as CSS: a colour name where HTML has one ("silver"), else #RRGGBB.
 std::string paletteColor(int colorIndex);
 

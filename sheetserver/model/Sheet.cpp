@@ -14,11 +14,15 @@ constexpr long long kMaxCellsAtOnce = 4'000'000;
 
 std::string cellName(int row, int col) { return columnLetters(col) + std::to_string(row); }
 
-void refuseIfTooMany(long long cells, const Area& area) {
+// `what` is what holds the cells: "The range $A$1:$D$2000000", "The pasted text".
+void refuseIfTooMany(long long cells, const std::string& what, const char* instead) {
     if (cells > kMaxCellsAtOnce)
-        throw Refused("The range " + addressText(area) + " holds " + std::to_string(cells) +
-                      " cells; this server changes at most 4000000 single cells at once. "
-                      "Format whole columns or rows instead.");
+        throw Refused(what + " holds " + std::to_string(cells) + " cells; this server changes at most " +
+                      std::to_string(kMaxCellsAtOnce) + " single cells at once. " + instead);
+}
+
+void refuseIfTooMany(long long cells, const Area& area) {
+    refuseIfTooMany(cells, "The range " + addressText(area), "Format whole columns or rows instead.");
 }
 
 }  // namespace
@@ -94,11 +98,33 @@ void Sheet::releaseValue(Cell& cell) {
         std::string().swap(texts_[cell.ref]);
         freeTexts_.push_back(cell.ref);
     } else if (cell.kind() == Kind::Formula) {
+        const PlacedFormula& placed = formulas_[cell.ref];
+        formulaIndex_.remove(placed.row, placed.col, placed.formula.area);
         formulas_[cell.ref] = PlacedFormula{};
         freeFormulas_.push_back(cell.ref);
     }
     cell.setKind(Kind::Empty);
     cell.number = 0;
+}
+
+bool Sheet::holdsSomething(const Cell& cell) const {
+    return cell.kind() != Kind::Empty || cell.format != formats_.background(int(cell.row), cell.col());
+}
+
+void Sheet::dropBareCells() {
+    cells_.erase(std::remove_if(cells_.begin(), cells_.end(),
+                                [&](const Cell& c) { return !holdsSomething(c); }),
+                 cells_.end());
+}
+
+void Sheet::dropBareCells(const Area& area) {
+    auto first = lowerBound(area.top, area.left);
+    auto last = area.right == kMaxColumn ? lowerBound(area.bottom + 1, 1)
+                                         : lowerBound(area.bottom, area.right + 1);
+    auto inArea = [&](const Cell& c) { return c.col() >= area.left && c.col() <= area.right; };
+    cells_.erase(std::remove_if(first, last,
+                                [&](const Cell& c) { return inArea(c) && !holdsSomething(c); }),
+                 last);
 }
 
 void Sheet::store(Cell& cell, Input&& input) {
@@ -117,7 +143,8 @@ void Sheet::store(Cell& cell, Input&& input) {
         }
         break;
     case Kind::Formula: {
-        PlacedFormula placed{int(cell.row), cell.col(), std::move(input.formula), true};
+        formulaIndex_.add(int(cell.row), cell.col(), input.formula.area);
+        PlacedFormula placed{int(cell.row), cell.col(), std::move(input.formula)};
         if (!freeFormulas_.empty()) {
             cell.ref = freeFormulas_.back();
             freeFormulas_.pop_back();
@@ -157,24 +184,23 @@ Sheet::Input Sheet::readTyped(std::string_view typed, const Locale& locale,
 }
 
 void Sheet::checkFormulaPlace(int row, int col, const Formula& formula,
-                              const std::vector<PlacedFormula>& pending,
+                              const FormulaIndex* pending,
                               const std::set<std::uint64_t>* replaced) const {
     if (formula.area.contains(row, col))
         throw Refused("The formula for " + cellName(row, col) +
                       " refers to its own cell; this server evaluates no circular references.");
-    auto check = [&](const PlacedFormula& other) {
-        if (!other.live || (other.row == row && other.col == col)) return;
-        bool inOther = other.formula.area.contains(row, col);
-        if (inOther || formula.area.contains(other.row, other.col)) {
-            const std::string& inner = inOther ? cellName(row, col) : cellName(other.row, other.col);
-            const std::string& outer = inOther ? cellName(other.row, other.col) : cellName(row, col);
-            throw Refused("The formula in " + inner + " would lie in the range of the formula in " +
-                          outer + "; this server evaluates formulas over values only.");
-        }
+    auto refuse = [](int innerRow, int innerCol, int outerRow, int outerCol) {
+        throw Refused("The formula in " + cellName(innerRow, innerCol) +
+                      " would lie in the range of the formula in " + cellName(outerRow, outerCol) +
+                      "; this server evaluates formulas over values only.");
     };
-    for (const auto& placed : formulas_)
-        if (!replaced || !replaced->count(keyOf(placed.row, placed.col))) check(placed);
-    for (const auto& placed : pending) check(placed);
+    auto check = [&](const FormulaIndex& index, const FormulaIndex::Skip& skip) {
+        if (auto outer = index.rangeHolding(row, col, skip)) refuse(row, col, outer->first, outer->second);
+        if (auto inner = index.cellIn(formula.area, skip)) refuse(inner->first, inner->second, row, col);
+    };
+    auto itself = [&](int r, int c) { return r == row && c == col; };
+    check(formulaIndex_, [&](int r, int c) { return itself(r, c) || (replaced && replaced->count(keyOf(r, c))); });
+    if (pending) check(*pending, itself);
 }
 
 void Sheet::materialise(const Area& area, const std::function<void(Cell&)>& visit) {
@@ -184,6 +210,7 @@ void Sheet::materialise(const Area& area, const std::function<void(Cell&)>& visi
     forEachIn(cells_, area, [&](Cell&) { ++existing; });
     if (existing == wanted) {
         forEachIn(cells_, area, visit);
+        dropBareCells(area);
         return;
     }
     std::vector<Cell> out;
@@ -205,6 +232,7 @@ void Sheet::materialise(const Area& area, const std::function<void(Cell&)>& visi
     }
     out.insert(out.end(), it, cells_.end());
     cells_.swap(out);
+    dropBareCells(area);
 }
 
 void Sheet::merge(std::vector<Cell>& incoming) {
@@ -221,10 +249,10 @@ void Sheet::merge(std::vector<Cell>& incoming) {
             cell.colKind = in.colKind;
             cell.number = in.number;  // copies the union whatever it holds
             if (in.format != kKeepFormat) cell.format = in.format;
-            out.push_back(cell);
+            if (holdsSomething(cell)) out.push_back(cell);
         } else if (in.kind() != Kind::Empty || in.format != kKeepFormat) {
             if (in.format == kKeepFormat) in.format = formats_.background(int(in.row), in.col());
-            out.push_back(in);
+            if (holdsSomething(in)) out.push_back(in);
         }
     }
     out.insert(out.end(), old, cells_.end());
@@ -240,7 +268,7 @@ void Sheet::enter(const Area& area, std::string_view typed, const Locale& locale
             throw Refused("A formula is entered into one cell at a time on this server; \"" +
                           std::string(typed) + "\" was given for " + addressText(area) + ".");
         if (!formats_.isText(formatIdAt(area.top, area.left)))
-            checkFormulaPlace(area.top, area.left, plain.formula, {});
+            checkFormulaPlace(area.top, area.left, plain.formula);
     }
     materialise(area, [&](Cell& cell) {
         releaseValue(cell);
@@ -261,6 +289,7 @@ void Sheet::setNumber(const Area& area, double value) {
 
 void Sheet::clearValues(const Area& area) {
     forEachIn(cells_, area, [&](Cell& cell) { releaseValue(cell); });
+    dropBareCells(area);
     touched();
 }
 
@@ -325,28 +354,31 @@ void Sheet::paste(int row, int col, std::string_view text, const Locale& locale)
     std::string problem;
     std::vector<PlacedFormula> pending;
     std::set<std::uint64_t> overwritten;  // positions of formulas the paste replaces
-    bool anyFormula = std::any_of(formulas_.begin(), formulas_.end(),
-                                  [](const PlacedFormula& f) { return f.live; });
+    bool anyFormula = !formulaIndex_.empty();
     splitPasteText(text, [&](int r, int c, std::string_view field) {
         long long R = (long long)row + r, C = (long long)col + c;
         if (R > kMaxRow || C > kMaxColumn) {
             if (!field.empty()) beyond = true;
             return;
         }
-        ++fields;
+        // Past the limit the fields are only counted, for the refusal below.
+        if (++fields > std::size_t(kMaxCellsAtOnce)) return;
         if (anyFormula && formulaAt(int(R), int(C))) overwritten.insert(keyOf(int(R), int(C)));
         if (!field.empty() && field.front() == '=' && problem.empty() &&
             !textFormatAt(int(R), int(C))) {
             auto parsed = parseFormula(field, locale.language);
             if (auto* why = std::get_if<std::string>(&parsed)) problem = *why;
-            else pending.push_back({int(R), int(C), std::get<Formula>(parsed), true});
+            else pending.push_back({int(R), int(C), std::get<Formula>(parsed)});
         }
     });
     if (beyond)
         throw Refused("The pasted text reaches beyond the last row (1048576) or column (XFD) "
                       "when pasted at " + cellName(row, col) + ".");
+    refuseIfTooMany((long long)fields, "The pasted text", "Paste it in parts.");
     if (!problem.empty()) throw Refused(problem);
-    for (const auto& f : pending) checkFormulaPlace(f.row, f.col, f.formula, pending, &overwritten);
+    FormulaIndex pendingIndex;
+    for (const auto& f : pending) pendingIndex.add(f.row, f.col, f.formula.area);
+    for (const auto& f : pending) checkFormulaPlace(f.row, f.col, f.formula, &pendingIndex, &overwritten);
 
     // Second pass: the new cells in order, merged into the store in one go.
     std::vector<Cell> incoming;
@@ -369,6 +401,7 @@ void Sheet::changeFormat(const Area& area, const std::function<void(Format&)>& c
     if (area.allRows() && area.allColumns()) {
         formats_.changeAll(remap);
         for (Cell& c : cells_) c.format = remap(c.format);
+        dropBareCells();
     } else if (area.allRows()) {
         // Whole columns: the column keeps the format once. A row with a format of its own
         // meets the column in a cell of its own, as in the application.
@@ -381,6 +414,7 @@ void Sheet::changeFormat(const Area& area, const std::function<void(Format&)>& c
         for (Cell& c : cells_)
             if (inArea(c)) c.format = remap(c.format);
         merge(meetings);
+        dropBareCells();
     } else if (area.allColumns()) {
         refuseIfTooMany((long long)formats_.columns().size() * area.rowCount(), area);
         std::vector<Cell> meetings;
@@ -393,6 +427,7 @@ void Sheet::changeFormat(const Area& area, const std::function<void(Format&)>& c
         formats_.changeRows(area.top, area.bottom, remap);
         forEachIn(cells_, area, [&](Cell& c) { c.format = remap(c.format); });
         merge(meetings);
+        dropBareCells();
     } else {
         materialise(area, [&](Cell& c) { c.format = remap(c.format); });
     }

@@ -107,7 +107,6 @@ private:
     struct PlacedFormula {
         int row = 0, col = 0;
         Formula formula;
-        bool live = false;
     };
 
     // A value about to be stored, before it has its place in a pool.
@@ -134,11 +133,18 @@ private:
     // that cell's value (an Empty one clears it) and keeps its format unless it brings one.
     void merge(std::vector<Cell>& incoming);
     void releaseValue(Cell& cell);
+    // A cell stays in the store while it holds a value or a format other than the one its
+    // place shows without it; the others are dropped, so that a cleared cell adds nothing to
+    // the sheet's extent or to its files. `area` limits the search to the cells of a change.
+    bool holdsSomething(const Cell& cell) const;
+    void dropBareCells();
+    void dropBareCells(const Area& area);
     void store(Cell& cell, Input&& input);
     // Refuses a formula at (row, col) whose range holds its own cell or another formula, or
-    // that lies in another formula's range; formulas at `replaced` positions are going away.
+    // that lies in another formula's range, among the sheet's and the `pending` ones of the
+    // same change; formulas at `replaced` positions are going away.
     void checkFormulaPlace(int row, int col, const Formula& formula,
-                           const std::vector<PlacedFormula>& pending,
+                           const FormulaIndex* pending = nullptr,
                            const std::set<std::uint64_t>* replaced = nullptr) const;
     // A formula's result: a number, or the error that it shows ("#NAME?").
     CellValue evaluate(const Formula& formula) const;
@@ -150,6 +156,7 @@ private:
     std::vector<std::uint32_t> freeTexts_;
     std::vector<PlacedFormula> formulas_;
     std::vector<std::uint32_t> freeFormulas_;
+    FormulaIndex formulaIndex_;  // of the live formulas
 
     FormatStore formats_;
 

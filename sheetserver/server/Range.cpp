@@ -263,6 +263,11 @@ void Font::getName(Call& call) {
 void Font::putName(Call& call) {
     std::string name = call.valueText();
     if (name.empty()) refuse("A font needs a name.");
+    // The workbook file keeps a font name of at most 31 characters, as a Windows font face
+    // name is (LF_FACESIZE, 32 with its end); the application takes no longer one.
+    if (name.size() > 31)
+        refuse("The font name \"" + name + "\" has " + std::to_string(name.size()) +
+               " characters; a font name has at most 31.");
     sheet().changeFormat(area_, [&](Format& f) { f.font.name = name; });
 }
 

@@ -1,6 +1,8 @@
 #include "server/Objects.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace server {
@@ -28,10 +30,19 @@ namespace {
 
 constexpr sheet::Area kWholeSheet{1, 1, sheet::kMaxRow, sheet::kMaxColumn};
 
+// A number as the caller gave it, for a refusal: whole numbers in full, others in at most 15
+// digits ("0.5", "1E+300"), never squeezed into an integer first.
+std::string givenNumber(double n) {
+    char buf[40];
+    if (n == std::trunc(n) && std::fabs(n) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", n);
+    else std::snprintf(buf, sizeof buf, "%.15G", n);
+    return buf;
+}
+
 int rowNumber(const Call& call, unsigned i, const char* member) {
     double n = call.number(i);
     if (!(n >= 1 && n <= sheet::kMaxRow))
-        refuse(std::string(member) + ": row " + std::to_string((long long)n) +
+        refuse(std::string(member) + ": row " + givenNumber(n) +
                " does not exist; rows are numbered from 1 to 1048576.");
     return int(n);
 }
@@ -45,7 +56,7 @@ int columnNumber(const Call& call, unsigned i, const char* member) {
     }
     double n = call.number(i);
     if (!(n >= 1 && n <= sheet::kMaxColumn))
-        refuse(std::string(member) + ": column " + std::to_string((long long)n) +
+        refuse(std::string(member) + ": column " + givenNumber(n) +
                " does not exist; columns are numbered from 1 to 16384 (A to XFD).");
     return int(n);
 }

@@ -63,6 +63,31 @@ TestSheet stringSheet() {
     return s;
 }
 
+// Texts that would be markup if the writer let them through: each in a cell, as a font name
+// and as a number format, and markup in the sheet name. check_markup.py holds the same list and
+// reads the page back.
+TestSheet hostileSheet() {
+    const char* const hostile[] = {
+        "Arial;}</style><script>alert('font')</script><style>x{",
+        "</style><script>alert(1)</script>",
+        "\"><img src=x onerror=alert(2)>",
+        "'><b x='",
+        "--><!--",
+        "\\\";}td{color:red}x{",
+        "</td></tr></table><p>",
+    };
+    TestSheet s("<b>a'\"&--></b>");
+    int row = 1;
+    for (const char* text : hostile) {
+        Format font, format;
+        font.font.name = text;
+        format.numberFormat = text;
+        s.text(row, 1, text).text(row, 2, "font", font).text(row, 3, "format", format);
+        ++row;
+    }
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,7 +103,8 @@ int main(int argc, char** argv) {
     Sample samples[] = {{testsheet::exportSheet(500), "export"},
                         {testsheet::exportSheet(500, "SUMA"), "export_unknown"},
                         {featureSheet(), "features"},
-                        {stringSheet(), "strings"}};
+                        {stringSheet(), "strings"},
+                        {hostileSheet(), "hostile"}};
     int failures = 0;
     for (const Sample& s : samples) {
         for (auto [ext, format] : {std::pair{".htm", sheet::xl::Html}, std::pair{".xls", sheet::xl::WorkbookNormal}}) {

@@ -225,6 +225,16 @@ TEST(HtmlWriter, NumberFormatsAsCss) {
     for (auto [format, css] : cases) EXPECT_EQ(files::html::numberFormatCss(format), css) << format;
 }
 
+TEST(HtmlWriter, FontNamesAsCss) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Arial", "Arial"},
+        {"Times New Roman", "\"Times New Roman\""},
+        {"a\"b\\c", "\"a\\22 b\\5C c\""},
+        {"x;}</style>", "\"x;}\\3C /style\\3E \""},
+        {"two\nlines", "\"two\\A lines\""}};
+    for (auto [name, css] : cases) EXPECT_EQ(files::html::fontFamilyCss(name), css) << name;
+}
+
 TEST(HtmlWriter, TextEscapes) {
     EXPECT_EQ(files::html::escapeText("a<b>&\"c\"\r\nd\ne"), "a&lt;b&gt;&amp;&quot;c&quot;<br>d<br>e");
     EXPECT_EQ(files::html::escapeText("A\xF1o \x80"), "A\xF1o \x80");  // ANSI bytes stay as they are

@@ -347,6 +347,19 @@ TEST(Sheet, PasteRefusedWholeBeyondTheSheetOrWithAFormulaItCannotTake) {
     EXPECT_THROW(s.paste(kMaxRow, 1, "1\r\n2", kEnglish), Refused);
     EXPECT_THROW(s.paste(1, kMaxColumn, "1\t2", kEnglish), Refused);
     EXPECT_THROW(s.paste(1, 1, "1\t=A1+1", kEnglish), Refused);
+    // More cells than one change may make: 2000 rows of 2001 fields.
+    std::string line;
+    for (int i = 0; i < 2000; ++i) line += "1\t";
+    line += "1\r\n";
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += line;
+    try {
+        s.paste(1, 1, many, kEnglish);
+        ADD_FAILURE() << "a paste of 4002000 cells was taken";
+    } catch (const Refused& e) {
+        EXPECT_NE(std::string(e.what()).find("The pasted text holds 4002000 cells; this server changes at most 4000000"),
+                  std::string::npos) << e.what();
+    }
     EXPECT_EQ(s.storedCells(), 0u);
     s.paste(kMaxRow, kMaxColumn, "1\t", kEnglish);  // a trailing empty field reaches nowhere
     EXPECT_EQ(s.value(kMaxRow, kMaxColumn).number, 1);
@@ -467,6 +480,27 @@ TEST(Sheet, SheetViewStreamsCellsInOrderWithTheirResults) {
                                               "B2:2", "C2:x", "B3:3", "A5:empty"}));
     EXPECT_EQ(s.lastRow(), 5);
     EXPECT_EQ(s.lastColumn(), 4);
+}
+
+TEST(Sheet, ACellWithNeitherAValueNorAFormatOfItsOwnLeavesTheStore) {
+    Sheet s("S");
+    s.changeFormat(*parseAddress("B:B"), [](Format& f) { f.font.bold = true; });
+    s.paste(1, 1, "1\t2\t3\r\n4", kEnglish);
+    s.changeFormat({1, 3, 1, 3}, [](Format& f) { f.fillColorIndex = 6; });
+    s.setNumber({70000, 20, 70000, 20}, 1);
+    s.clearValues({1, 1, 1, 3});
+    s.clearValues({70000, 20, 70000, 20});
+    EXPECT_EQ(s.storedCells(), 2u);  // A2 with its value, C1 with its fill
+    EXPECT_EQ(s.formatAt(1, 3).fillColorIndex, 6);
+    EXPECT_TRUE(s.formatAt(1, 2).font.bold);  // B1 shows its column's format again
+    EXPECT_EQ(s.lastRow(), 2);
+    EXPECT_EQ(s.lastColumn(), 3);
+    // A format given back to the one its place shows, and a format change that changes
+    // nothing, leave no cell either.
+    s.changeFormat({1, 3, 1, 3}, [](Format& f) { f.fillColorIndex = xl::None; });
+    s.changeFormat({1, 1, 2000, 26}, [](Format& f) { f.font.name = "Arial"; });
+    EXPECT_EQ(s.storedCells(), 1u);
+    EXPECT_EQ(s.lastColumn(), 2);  // column B keeps its format
 }
 
 TEST(Sheet, RowHeightsAndColumnWidths) {

@@ -1,7 +1,8 @@
 // Figures for the server, printed, not asserted: the cost of one member access through the
 // automation client next to a bare Invoke in the same run, and a paste of 100,000 rows of three
 // cells (time, and the server's memory next to the size of the pasted text), with smaller pastes
-// beside it to show how the cost grows.
+// beside it to show how the cost grows, and pastes of formulas on empty sheets and over formulas
+// already there.
 //
 // Run: tools/test -C bench -R sheetserver_bench   (the figures are in build/ctest.log)
 
@@ -124,6 +125,38 @@ void paste(AutomationObject& app, int rows) {
     }
 }
 
+// `n` formulas pasted in one go into column `col`, each summing its own row of the column to
+// the left: what a paste of formulas costs on an empty sheet and over formulas already there.
+double pasteFormulas(AutomationObject& sheet, int n, int col) {
+    std::string text;
+    std::string left(1, char('A' + col - 2));
+    for (int i = 1; i <= n; ++i) text += "=SUM(" + left + std::to_string(i) + ":" + left + std::to_string(i) + ")\r\n";
+    sheet.object("CELLS", {1, col})->call("SELECT");
+    setClipboardText(text);
+    double t0 = now();
+    sheet.call("PASTE");
+    return now() - t0;
+}
+
+void formulaPastes(AutomationObject& app) {
+    double perFormula[3];
+    int i = 0;
+    for (int n : {25000, 50000}) {
+        app.object("WORKBOOKS")->call("ADD");
+        double ms = pasteFormulas(*app.object("ACTIVESHEET"), n, 2);
+        perFormula[i++] = ms * 1000 / n;
+        std::printf("paste %d formulas on an empty sheet: %8.1f ms, %.2f us/formula\n", n, ms, ms * 1000 / n);
+    }
+    app.object("WORKBOOKS")->call("ADD");
+    Handle sheet = app.object("ACTIVESHEET");
+    pasteFormulas(*sheet, 25000, 4);
+    double ms = pasteFormulas(*sheet, 50000, 2);
+    perFormula[2] = ms * 1000 / 50000;
+    std::printf("paste 50000 formulas over 25000 formulas: %8.1f ms, %.2f us/formula\n", ms, perFormula[2]);
+    std::printf("  cost per formula, 50000 / 25000 on empty sheets: %.2f; over 25000 / on an empty sheet: %.2f\n",
+                perFormula[1] / perFormula[0], perFormula[2] / perFormula[1]);
+}
+
 }  // namespace
 
 int main() {
@@ -142,6 +175,7 @@ int main() {
         app->object("WORKBOOKS")->call("ADD");
         memberAccess(*app);
         for (int rows : {25000, 50000, 100000}) paste(*app, rows);
+        formulaPastes(*app);
         app->call("QUIT");
     } catch (const testing_support::RaisedError& e) {
         std::printf("failed: %s (%s)\n", e.error.description.c_str(), e.error.operation.c_str());

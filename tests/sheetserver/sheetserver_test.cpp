@@ -15,6 +15,7 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -260,6 +261,7 @@ TEST(SheetServer, RefusesWhatTheApplicationRefuses) {
         {"cells column 0", invoke(x.sheet, L"Cells", DISPATCH_PROPERTYGET, {vInt(1), vInt(0)}), DISP_E_EXCEPTION, "column 0"},
         {"unknown member", invoke(x.sheet, L"NoSuchMember", DISPATCH_METHOD, {}), DISP_E_UNKNOWNNAME, ""},
         {"formula not evaluated", invoke(a1.object(), L"Value", DISPATCH_PROPERTYPUT, {vText("=AVERAGE(B1:B2)")}), DISP_E_EXCEPTION, "not one this server evaluates"},
+        {"font name of 32", invoke(invoke(a1.object(), L"Font", DISPATCH_PROPERTYGET, {}).object(), L"Name", DISPATCH_PROPERTYPUT, {vText(longName)}), DISP_E_EXCEPTION, "has 32 characters; a font name has at most 31"},
         {"font size 0", invoke(invoke(a1.object(), L"Font", DISPATCH_PROPERTYGET, {}).object(), L"Size", DISPATCH_PROPERTYPUT, {vNum(0)}), DISP_E_EXCEPTION, "1 to 409"},
         {"colour 99", invoke(interior.object(), L"ColorIndex", DISPATCH_PROPERTYPUT, {vInt(99)}), DISP_E_EXCEPTION, "1 to 56"},
         {"borders 99", invoke(a1.object(), L"Borders", DISPATCH_PROPERTYGET, {vInt(99)}), DISP_E_EXCEPTION, "7 to 12"},
@@ -275,6 +277,33 @@ TEST(SheetServer, RefusesWhatTheApplicationRefuses) {
     }
     Outcome name = invoke(x.sheet, L"Name", DISPATCH_PROPERTYGET, {});
     EXPECT_EQ(name.text(), "Sheet1");  // every refused name left it alone
+}
+
+TEST(SheetServer, OutOfRangeNumbersAreReportedAsGiven) {
+    RawApp x;
+    struct Case {
+        const wchar_t* member;
+        std::vector<double> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {L"Cells", {1e300, 1}, "Cells: row 1E+300 does not exist; rows are numbered from 1 to 1048576."},
+        {L"Cells", {-5, 1}, "Cells: row -5 does not exist"},
+        {L"Cells", {0.5, 1}, "Cells: row 0.5 does not exist"},
+        {L"Cells", {1048577, 1}, "Cells: row 1048577 does not exist"},
+        {L"Cells", {-9.3e18, 1}, "Cells: row -9.3E+18 does not exist"},
+        {L"Cells", {1, 1e10}, "Cells: column 10000000000 does not exist; columns are numbered from 1 to 16384"},
+        {L"Cells", {1, -1e300}, "Cells: column -1E+300 does not exist"},
+        {L"Rows", {2e6}, "Rows: row 2000000 does not exist"},
+        {L"Columns", {16384.5}, "Columns: column 16384.5 does not exist"},
+    };
+    for (const Case& c : cases) {
+        std::vector<VARIANT> args;
+        for (double a : c.args) args.push_back(vNum(a));
+        Outcome o = invoke(x.sheet, c.member, DISPATCH_PROPERTYGET, args);
+        EXPECT_EQ(o.hr, DISP_E_EXCEPTION) << c.says;
+        EXPECT_EQ(o.description.substr(0, std::strlen(c.says)), c.says);
+    }
 }
 
 TEST(SheetServer, BadArgumentsGiveTheirIndexAndBadCountsLetThePutLand) {
