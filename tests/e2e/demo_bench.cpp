@@ -3,7 +3,8 @@
 //  1. start to shown window: exceldemo.exe next to the smallest windowed program;
 //  2. press to message box for the 500 rows against its floor: the export's automation round
 //     trips (counted through a counting wrapper around the real server) times one round trip's
-//     cost, plus the 100 ms of idle steps, with the server already running;
+//     cost, plus the 100 ms of idle steps, with the server already running; before it, what
+//     the put of Visible to true costs inside the press, next to a put that shows nothing;
 //  3. the export sequence driven from here on 1,000, 10,000 and 100,000 generated rows: time
 //     per row.
 
@@ -146,6 +147,62 @@ void startUp() {
                 runs, d.min, d.median, d.max, e.min, e.median, e.max, d.median / e.median);
 }
 
+// A named put on `target` with one logical value; its time in ms, or -1 when it fails.
+double timedPut(IDispatch* target, const wchar_t* member, bool value) {
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(member);
+    if (FAILED(target->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &id))) return -1;
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BOOL;
+    arg.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&arg, &named, 1, 1};
+    auto start = Clock::now();
+    HRESULT hr = target->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
+                                nullptr, nullptr);
+    return SUCCEEDED(hr) ? msSince(start) : -1;
+}
+
+// A call without arguments by name; gives the object it returns, if any (the caller's).
+IDispatch* callByName(IDispatch* target, const wchar_t* member, WORD flags) {
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(member);
+    if (FAILED(target->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &id))) return nullptr;
+    DISPPARAMS none{};
+    VARIANT result;
+    VariantInit(&result);
+    target->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &none, &result, nullptr, nullptr);
+    if (result.vt == VT_DISPATCH) return result.pdispVal;
+    VariantClear(&result);
+    return nullptr;
+}
+
+// What END's put of Visible to true costs the press, next to a put that shows nothing: each on
+// a new application with a workbook, which then quits.
+void visiblePut() {
+    std::vector<double> visible, alerts;
+    for (int i = 0; i < 5; ++i) {
+        IDispatch* app = nullptr;
+        if (FAILED(createReal("Excel.Application", &app))) {
+            std::printf("visible put: no Excel.Application\n");
+            return;
+        }
+        if (IDispatch* books = callByName(app, L"WORKBOOKS", DISPATCH_PROPERTYGET)) {
+            if (IDispatch* book = callByName(books, L"ADD", DISPATCH_METHOD)) book->Release();
+            books->Release();
+        }
+        alerts.push_back(timedPut(app, L"DISPLAYALERTS", true));
+        visible.push_back(timedPut(app, L"VISIBLE", true));
+        callByName(app, L"QUIT", DISPATCH_METHOD);
+        app->Release();
+    }
+    Spread v = spread(visible), a = spread(alerts);
+    std::printf("put of Visible to true, %zu applications (min / median / max): %.1f / %.1f / %.1f ms; "
+                "put of DisplayAlerts: %.1f / %.1f / %.1f ms\n",
+                visible.size(), v.min, v.median, v.max, a.min, a.median, a.max);
+}
+
 void pressToBox() {
     // The server runs before the presses: this benchmark's own application holds it.
     IDispatch* held = nullptr;
@@ -242,7 +299,10 @@ int main(int argc, char** argv) {
     CreateDirectoryA("c:\\temp", nullptr);
     std::string only = argc > 1 ? argv[1] : "";
     if (only.empty() || only == "start") startUp();
-    if (only.empty() || only == "press") pressToBox();
+    if (only.empty() || only == "press") {
+        visiblePut();
+        pressToBox();
+    }
     if (only.empty() || only == "rows") scaling();
     std::fflush(stdout);
     OleUninitialize();

@@ -80,7 +80,7 @@ TEST_F(WholeProgram, APressSavesTheSheetNamesTheFileAndLeavesTheApplicationOpen)
     // While the box is open: the file is saved and the application shows it.
     EXPECT_TRUE(fileExists(outputFile));
     keepSheet("press.htm");
-    EXPECT_EQ(visibleSheetWindows().size(), 1u);
+    EXPECT_TRUE(waitForSheetWindows(1));
     kit_tests::SeenBox seen = program.dismiss(box);
     EXPECT_EQ(seen.text, boxText);
     EXPECT_EQ(seen.title, "");
@@ -122,13 +122,13 @@ TEST_F(WholeProgram, ASecondPressAtAPumpPointRunsACompleteExportInsideTheFirst) 
 
         HWND inner = program.waitForBox();
         ASSERT_TRUE(inner);
-        EXPECT_EQ(visibleSheetWindows().size(), 1u);
+        EXPECT_TRUE(waitForSheetWindows(1));
         keepSheet(std::string(c.name) + "_inner.htm");
         EXPECT_EQ(program.dismiss(inner).text, boxText);
 
         HWND outer = program.waitForBox();
         ASSERT_TRUE(outer);
-        EXPECT_EQ(visibleSheetWindows().size(), 2u);
+        EXPECT_TRUE(waitForSheetWindows(2));
         keepSheet(std::string(c.name) + "_outer.htm");
         EXPECT_EQ(program.dismiss(outer).text, boxText);
 
