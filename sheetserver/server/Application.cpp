@@ -8,7 +8,13 @@ namespace server {
 
 // ---- Application ---------------------------------------------------------------------------
 
-Application::Application(Lifetime& life) : life_(life) { life_.applicationStarted(); }
+Application::Application(Lifetime& life) : life_(life) {
+    life_.applicationStarted();
+    // The window is made now, hidden, but from the message loop: not inside the start, whose
+    // reply the client waits for.
+    auto hold = std::make_shared<ComPtr<Application>>(ComPtr<Application>::share(this));
+    life_.later([hold] { (*hold)->prepareWindow(); });
+}
 
 Application::~Application() {
     window_.reset();
@@ -52,7 +58,13 @@ TextMeasure& Application::measure() {
 }
 
 void Application::refresh() {
-    if (window_ && visible_) window_->show(active_);
+    // Until the window is first shown, the show that is on its way draws the sheet.
+    if (window_ && visible_ && window_->shown()) window_->show(active_);
+}
+
+void Application::prepareWindow() {
+    if (!window_ && !quitting_) window_ = std::make_unique<SheetWindow>([this] { userClosedWindow(); });
+    if (window_) window_->prepare();
 }
 
 void Application::getWorkbooks(Call& call) { call.resultDispatch(new Workbooks(*this)); }
@@ -71,8 +83,20 @@ void Application::putDisplayAlerts(Call& call) { displayAlerts_ = call.valueLogi
 
 void Application::setVisible(bool visible) {
     if (visible) {
-        if (!window_) window_ = std::make_unique<SheetWindow>([this] { userClosedWindow(); });
-        window_->show(active_);
+        // Showing the window takes tens of milliseconds, which the client would wait for: it
+        // is shown from the message loop once this call has returned, while COM sends the
+        // reply from its own thread. Visible reads true at once.
+        if (!showPending_ && !(window_ && window_->shown())) {
+            showPending_ = true;
+            auto hold = std::make_shared<ComPtr<Application>>(ComPtr<Application>::share(this));
+            life_.later([hold] {
+                Application& app = **hold;
+                app.showPending_ = false;
+                if (!app.visible_ || app.quitting_) return;
+                app.prepareWindow();
+                app.window_->show(app.active_);
+            });
+        }
         // While its window shows, the user controls the application: it stays when every
         // client has let it go, until the window is closed.
         if (!userControl_ && SUCCEEDED(CoLockObjectExternal(this, TRUE, TRUE))) userControl_ = true;

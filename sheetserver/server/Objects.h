@@ -54,6 +54,7 @@ private:
     void quit(Call& call);
 
     void setVisible(bool visible);
+    void prepareWindow();
     void userClosedWindow();
     void end();
     void stopCounting();
@@ -64,6 +65,7 @@ private:
     int booksMade_ = 0;
     bool visible_ = false;
     bool userControl_ = false;  // visible, held by CoLockObjectExternal until closed
+    bool showPending_ = false;  // visible, its window shown once the put's reply has left
     bool displayAlerts_ = true;
     bool quitting_ = false;
     bool ended_ = false;  // no longer counted as running

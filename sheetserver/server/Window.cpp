@@ -60,8 +60,14 @@ void SheetWindow::create() {
                      LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
 }
 
-void SheetWindow::show(std::shared_ptr<WorkbookState> book) {
+void SheetWindow::prepare() {
     if (!frame_) create();
+}
+
+bool SheetWindow::shown() const { return frame_ && IsWindowVisible(frame_.get()); }
+
+void SheetWindow::show(std::shared_ptr<WorkbookState> book) {
+    prepare();
     if (!frame_) return;
     bool changed = book != book_;
     book_ = std::move(book);

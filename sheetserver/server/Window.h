@@ -23,9 +23,13 @@ public:
     SheetWindow(const SheetWindow&) = delete;
     SheetWindow& operator=(const SheetWindow&) = delete;
 
+    // Makes the window, hidden, if it is not made yet: the cost of making it is then paid
+    // before it is first shown.
+    void prepare();
     // Shows the window with this workbook (none: an empty window), redrawing what changed.
     void show(std::shared_ptr<WorkbookState> book);
     void hide();
+    bool shown() const;
 
 private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

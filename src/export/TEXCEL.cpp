@@ -206,7 +206,9 @@ TEXCEL& TEXCEL::NEW(const std::vector<Value>& arguments) {
     Value closeAtEnd = argument(arguments, 1), visibleAtEnd = argument(arguments, 2);
     lCierra = closeAtEnd.isLogical() && closeAtEnd.logical();
     lVisible = visibleAtEnd.isLogical() && visibleAtEnd.logical();
-    if (!arguments.empty()) f.put(oHoja, "Name", arguments[0]);
+    // A name that holds no value is one left out, as every argument of the class reads it.
+    Value name = argument(arguments, 0);
+    if (!name.isNil()) f.put(oHoja, "Name", name);
     f.put(f.call(oHoja, "Rows", {1}), "RowHeight", 42);
     return *this;
 }

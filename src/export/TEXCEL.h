@@ -50,8 +50,8 @@ public:
     TEXCEL& operator=(const TEXCEL&) = delete;
 
     // Starts the application, adds a workbook and takes its active sheet. The arguments given,
-    // in order: the sheet's name (any kind, sent as it is; left out: the sheet keeps the name
-    // that the application gave it), whether END makes the application quit, whether END
+    // in order: the sheet's name (any kind, sent as it is; left out or Nil: the sheet keeps the
+    // name that the application gave it), whether END makes the application quit, whether END
     // leaves it visible (each false unless a logical true). Further arguments are ignored.
     TEXCEL& NEW(const std::vector<base::Value>& arguments = {});
     TEXCEL& NEW(const base::Value& cHoja, const base::Value& lCierra_ = {},

@@ -508,6 +508,9 @@ void DEFINEGRID(const GridSettings& s) {
     parent.add(std::move(grid));
     for (std::size_t i = 0; i < s.headers.size(); ++i)
         g.addColumn(static_cast<int>(i), s.headers[i], s.widths[i]);
+    // The grid redraws nothing while its rows go in: with redrawing on, every row costs a
+    // relayout and scroll-bar update, which makes most of the program's start.
+    SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
     for (const auto& row : *rows) {
         const base::List& cells = rowOf(row);
         if (cells.size() != s.headers.size())
@@ -516,6 +519,7 @@ void DEFINEGRID(const GridSettings& s) {
             if (!cell.isText()) argumentError("DEFINE GRID");
         if (!cells.empty()) g.appendRow(cells);
     }
+    SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
 }
 
 void DEFINEBUTTON(const ButtonSettings& s) {

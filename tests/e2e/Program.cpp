@@ -120,6 +120,10 @@ std::vector<HWND> visibleSheetWindows() {
     return found;
 }
 
+bool waitForSheetWindows(std::size_t count, std::chrono::milliseconds wait) {
+    return waitUntil([count] { return visibleSheetWindows().size() == count; }, wait);
+}
+
 bool closeSheetWindows(std::chrono::milliseconds wait) {
     for (HWND h : visibleSheetWindows()) PostMessageA(h, WM_CLOSE, 0, 0);
     return waitUntil([] { return serverProcessIds().empty(); }, wait, 50ms);

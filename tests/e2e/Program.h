@@ -69,6 +69,9 @@ private:
 // The stand-in spreadsheet server: its processes and the windows of its visible applications.
 std::vector<DWORD> serverProcessIds();
 std::vector<HWND> visibleSheetWindows();
+// Waits until `count` sheet windows are visible: an application shows its window just after
+// the reply to the put of Visible, so it may come a moment after the program goes on.
+bool waitForSheetWindows(std::size_t count, std::chrono::milliseconds wait = 10s);
 // Closes every sheet window as the user would and waits until no server runs.
 bool closeSheetWindows(std::chrono::milliseconds wait = 20s);
 // Waits for a server process that is not among `before`; 0 after `wait`.

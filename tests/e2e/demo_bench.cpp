@@ -3,7 +3,8 @@
 //  1. start to shown window: exceldemo.exe next to the smallest windowed program;
 //  2. press to message box for the 500 rows against its floor: the export's automation round
 //     trips (counted through a counting wrapper around the real server) times one round trip's
-//     cost, plus the 100 ms of idle steps, with the server already running;
+//     cost, plus the 100 ms of idle steps, with the server already running; before it, what
+//     the put of Visible to true costs inside the press, next to a put that shows nothing;
 //  3. the export sequence driven from here on 1,000, 10,000 and 100,000 generated rows: time
 //     per row.
 
@@ -29,9 +30,14 @@ using namespace std::chrono_literals;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-double median(std::vector<double> v) {
+// Min, median and max of a set of times.
+struct Spread {
+    double min, median, max;
+};
+
+Spread spread(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return {v.front(), v[v.size() / 2], v.back()};
 }
 
 // Forwards every call to the real server's object and counts the ones that cross to it;
@@ -101,37 +107,100 @@ double exportHere(const base::Value& rows) {
 }
 
 void startUp() {
+    // One start: from CreateProcess to the first moment the window is visible; then closed.
     auto timeToWindow = [](const std::string& exe, const char* cls, const char* title) {
-        std::vector<double> times;
-        for (int i = 0; i < 5; ++i) {
-            std::string command = "\"" + exe + "\"";
-            STARTUPINFOA si{};
-            si.cb = sizeof si;
-            PROCESS_INFORMATION pi{};
-            auto start = Clock::now();
-            if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-                return -1.0;
-            HWND window = nullptr;
-            while (!window && msSince(start) < 30000) {
-                for (HWND h = nullptr; (h = FindWindowExA(nullptr, h, cls, title));) {
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(h, &pid);
-                    if (pid == pi.dwProcessId && IsWindowVisible(h)) window = h;
-                }
-                if (!window) Sleep(1);
+        std::string command = "\"" + exe + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        auto start = Clock::now();
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return -1.0;
+        HWND window = nullptr;
+        while (!window && msSince(start) < 30000) {
+            for (HWND h = nullptr; (h = FindWindowExA(nullptr, h, cls, title));) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(h, &pid);
+                if (pid == pi.dwProcessId && IsWindowVisible(h)) window = h;
             }
-            times.push_back(msSince(start));
-            PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-            WaitForSingleObject(pi.hProcess, 10000);
-            CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
+            if (!window) Sleep(1);
         }
-        return median(times);
+        double ms = msSince(start);
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        WaitForSingleObject(pi.hProcess, 10000);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return ms;
     };
-    double demo = timeToWindow(e2e::windowsPath(EXCELDEMO_DIR "/exceldemo.exe"), "main", "Excel Demo");
-    double empty = timeToWindow(e2e::windowsPath(EMPTY_WINDOW_EXE), "empty", "Empty");
-    std::printf("start to shown window (median of 5): exceldemo %.0f ms, empty window %.0f ms, ratio %.2f\n",
-                demo, empty, demo / empty);
+    // The two programs take turns, so that a change in the machine's load falls on both.
+    const int runs = 21;
+    std::vector<double> demo, empty;
+    const std::string demoExe = e2e::windowsPath(EXCELDEMO_DIR "/exceldemo.exe");
+    const std::string emptyExe = e2e::windowsPath(EMPTY_WINDOW_EXE);
+    for (int i = 0; i < runs; ++i) {
+        demo.push_back(timeToWindow(demoExe, "main", "Excel Demo"));
+        empty.push_back(timeToWindow(emptyExe, "empty", "Empty"));
+    }
+    Spread d = spread(demo), e = spread(empty);
+    std::printf("start to shown window, %d runs each (min / median / max): exceldemo %.0f / %.0f / %.0f ms, "
+                "empty window %.0f / %.0f / %.0f ms; ratio of the medians %.2f\n",
+                runs, d.min, d.median, d.max, e.min, e.median, e.max, d.median / e.median);
+}
+
+// A named put on `target` with one logical value; its time in ms, or -1 when it fails.
+double timedPut(IDispatch* target, const wchar_t* member, bool value) {
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(member);
+    if (FAILED(target->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &id))) return -1;
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BOOL;
+    arg.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&arg, &named, 1, 1};
+    auto start = Clock::now();
+    HRESULT hr = target->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
+                                nullptr, nullptr);
+    return SUCCEEDED(hr) ? msSince(start) : -1;
+}
+
+// A call without arguments by name; gives the object it returns, if any (the caller's).
+IDispatch* callByName(IDispatch* target, const wchar_t* member, WORD flags) {
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(member);
+    if (FAILED(target->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &id))) return nullptr;
+    DISPPARAMS none{};
+    VARIANT result;
+    VariantInit(&result);
+    target->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &none, &result, nullptr, nullptr);
+    if (result.vt == VT_DISPATCH) return result.pdispVal;
+    VariantClear(&result);
+    return nullptr;
+}
+
+// What END's put of Visible to true costs the press, next to a put that shows nothing: each on
+// a new application with a workbook, which then quits.
+void visiblePut() {
+    std::vector<double> visible, alerts;
+    for (int i = 0; i < 5; ++i) {
+        IDispatch* app = nullptr;
+        if (FAILED(createReal("Excel.Application", &app))) {
+            std::printf("visible put: no Excel.Application\n");
+            return;
+        }
+        if (IDispatch* books = callByName(app, L"WORKBOOKS", DISPATCH_PROPERTYGET)) {
+            if (IDispatch* book = callByName(books, L"ADD", DISPATCH_METHOD)) book->Release();
+            books->Release();
+        }
+        alerts.push_back(timedPut(app, L"DISPLAYALERTS", true));
+        visible.push_back(timedPut(app, L"VISIBLE", true));
+        callByName(app, L"QUIT", DISPATCH_METHOD);
+        app->Release();
+    }
+    Spread v = spread(visible), a = spread(alerts);
+    std::printf("put of Visible to true, %zu applications (min / median / max): %.1f / %.1f / %.1f ms; "
+                "put of DisplayAlerts: %.1f / %.1f / %.1f ms\n",
+                visible.size(), v.min, v.median, v.max, a.min, a.median, a.max);
 }
 
 void pressToBox() {
@@ -176,7 +245,7 @@ void pressToBox() {
             held->Release();
             return;
         }
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             auto start = Clock::now();
             program.postClick();
             HWND box = program.waitForBox();
@@ -191,11 +260,12 @@ void pressToBox() {
     e2e::closeSheetWindows(60s);
     if (presses.empty()) return;
     double floor = count * roundTrip + 100;
-    double press = median(presses);
+    Spread press = spread(presses);
     std::printf("round trip %.3f ms; the export makes %ld round trips (export driven from here: %.0f ms)\n",
                 roundTrip, count, here);
-    std::printf("press to box, 500 rows (median of %zu): %.0f ms; floor %ld x %.3f ms + 100 ms = %.0f ms; ratio %.2f\n",
-                presses.size(), press, count, roundTrip, floor, press / floor);
+    std::printf("press to box, 500 rows, %zu presses (min / median / max): %.0f / %.0f / %.0f ms; "
+                "floor %ld x %.3f ms + 100 ms = %.0f ms; ratio of the median %.2f\n",
+                presses.size(), press.min, press.median, press.max, count, roundTrip, floor, press.median / floor);
 }
 
 void scaling() {
@@ -229,7 +299,10 @@ int main(int argc, char** argv) {
     CreateDirectoryA("c:\\temp", nullptr);
     std::string only = argc > 1 ? argv[1] : "";
     if (only.empty() || only == "start") startUp();
-    if (only.empty() || only == "press") pressToBox();
+    if (only.empty() || only == "press") {
+        visiblePut();
+        pressToBox();
+    }
     if (only.empty() || only == "rows") scaling();
     std::fflush(stdout);
     OleUninitialize();

@@ -66,7 +66,7 @@ TEST_F(WholeProgram, APressSavesTheSheetNamesTheFileAndLeavesTheApplicationOpen)
     // While the box is open: the file is saved and the application shows it.
     EXPECT_TRUE(fileExists(outputFile));
     keepSheet("press.htm");
-    EXPECT_EQ(visibleSheetWindows().size(), 1u);
+    EXPECT_TRUE(waitForSheetWindows(1));
     SeenBox seen = dismiss(box);
     EXPECT_EQ(seen.text, boxText);
     EXPECT_EQ(seen.title, "");
@@ -108,13 +108,13 @@ TEST_F(WholeProgram, ASecondPressAtAPumpPointRunsACompleteExportInsideTheFirst) 
 
         HWND inner = program.waitForBox();
         ASSERT_TRUE(inner);
-        EXPECT_EQ(visibleSheetWindows().size(), 1u);
+        EXPECT_TRUE(waitForSheetWindows(1));
         keepSheet(std::string(c.name) + "_inner.htm");
         EXPECT_EQ(dismiss(inner).text, boxText);
 
         HWND outer = program.waitForBox();
         ASSERT_TRUE(outer);
-        EXPECT_EQ(visibleSheetWindows().size(), 2u);
+        EXPECT_TRUE(waitForSheetWindows(2));
         keepSheet(std::string(c.name) + "_outer.htm");
         EXPECT_EQ(dismiss(outer).text, boxText);
 

@@ -193,7 +193,10 @@ TEST_F(Conversation, NewStartsTheApplicationAndPreparesTheSheet) {
         {{"New", false, true}, bstr("New"), false, true},
         {{"New", true, true, "ignored"}, bstr("New"), true, true},
         {{7, "yes", 1}, "I4:7", false, false},  // a name of any kind goes as it is
-        {{Value(), true}, "EMPTY", true, false},  // a given Nil is given
+        // An argument that holds no value is left out: the sheet keeps its name, the
+        // switches count as given.
+        {{Value(), true, true}, "", true, true},
+        {{Value(), true}, "", true, false},
         {{""}, bstr(""), false, false},
     };
     for (const auto& c : cases) {

@@ -256,6 +256,19 @@ TEST_F(RealServer, TheExportActionGivesTheSheetOfItsTable) {
     EXPECT_EQ(export_tests::clipboardText(), data + '\0');
 }
 
+// A name that holds no value is left out: the sheet keeps the application's name for it, and
+// the two switches are taken, so END shows the application and makes it quit.
+TEST_F(RealServer, NewWithANoValueNameKeepsTheSheetsNameAndTakesTheSwitches) {
+    TEXCEL o;
+    o.NEW(Value(), true, true);
+    EXPECT_EQ(text(get(o.oHoja, "Name")), "Sheet1");
+    EXPECT_TRUE(o.lCierra);
+    EXPECT_TRUE(o.lVisible);
+    o.END();
+    // The application has quit: it takes no further call.
+    EXPECT_THROW(get(o.oExcel, "Visible"), testing_support::RaisedError);
+}
+
 // A press taken at a pump point inside GENERA runs a whole second export there; both sheets
 // come out complete and equal.
 TEST_F(RealServer, AnExportNestedInGeneraLeavesBothSheetsComplete) {

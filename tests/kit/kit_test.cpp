@@ -241,6 +241,33 @@ TEST_F(DemoWindow, ActivationShowsTheWindowWithTheFocusInTheGridAndNoRowSelected
     EXPECT_EQ(selectedAfterActivation, 0);
 }
 
+// The rows go in while the grid does not redraw; once shown it has its scroll bar over all of
+// them and draws the first rows' texts.
+TEST_F(DemoWindow, ShownTheGridScrollsOverEveryRowAndDrawsTheFirst) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(grid, SB_VERT, &si));
+    EXPECT_EQ(si.nMin, 0);
+    EXPECT_EQ(si.nMax, 499);
+    EXPECT_EQ(int(si.nPage), int(SendMessageA(grid, LVM_GETCOUNTPERPAGE, 0, 0)));
+    EXPECT_EQ(si.nPos, 0);
+
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int row : {0, 1}) {
+        RECT label{};
+        label.left = LVIR_LABEL;
+        ASSERT_TRUE(SendMessageA(grid, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&label)));
+        HDC dc = GetDC(grid);
+        int dark = 0;
+        for (int y = label.top; y < label.bottom; ++y)
+            for (int x = label.left; x < label.right; ++x)
+                if (GetPixel(dc, x, y) == RGB(0, 0, 0)) ++dark;
+        ReleaseDC(grid, dc);
+        EXPECT_GT(dark, 0) << "row " << row;
+    }
+}
+
 TEST_F(DemoWindow, ControlsKeepTheirPlacesWhenTheWindowIsMaximised) {
     for (int show : {SW_SHOWNORMAL, SW_MAXIMIZE, SW_RESTORE}) {
         ShowWindow(main, show);

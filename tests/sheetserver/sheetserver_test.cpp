@@ -454,6 +454,39 @@ TEST(Restart, ANewApplicationJustAfterAQuitWorks) {
     EXPECT_TRUE(waitForNoServer());
 }
 
+// Waits up to 10 s for `done`, looking every 10 ms.
+template <class Done>
+bool waitFor(Done done) {
+    for (DWORD start = GetTickCount(); !done();) {
+        if (GetTickCount() - start > 10000) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// The application's window is made hidden with the application, so that a put of Visible only
+// shows it; the show comes after the put's reply, which already reads the application visible.
+TEST(SheetServer, TheWindowIsMadeHiddenWithTheApplicationAndShownAfterThePut) {
+    automation::OleScope ole;
+    IDispatch* app = startApplication();
+    ASSERT_NE(app, nullptr);
+    invoke(invoke(app, L"Workbooks", DISPATCH_PROPERTYGET, {}).object(), L"Add", DISPATCH_METHOD, {});
+    HWND window = nullptr;
+    EXPECT_TRUE(waitFor([&] { return (window = FindWindowA("SheetServerWindow", nullptr)) != nullptr; }));
+    EXPECT_FALSE(IsWindowVisible(window));
+
+    EXPECT_EQ(invoke(app, L"Visible", DISPATCH_PROPERTYPUT, {vBool(true)}).hr, S_OK);
+    Outcome visible = invoke(app, L"Visible", DISPATCH_PROPERTYGET, {});
+    EXPECT_EQ(visible.result.vt, VT_BOOL);
+    EXPECT_EQ(visible.result.boolVal, VARIANT_TRUE);
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window); }));
+    EXPECT_EQ(FindWindowA("SheetServerWindow", "Book1"), window);
+
+    EXPECT_EQ(invoke(app, L"Quit", DISPATCH_METHOD, {}).hr, S_OK);
+    app->Release();
+    EXPECT_TRUE(waitForNoServer());
+}
+
 // Run by the ctest entry that starts this program with LANG=es_ES.UTF-8: the client's calls
 // carry 0x0800, which the server reads in its own system locale.
 TEST(Spanish, TheClientsTextsAreReadInTheServersLanguage) {
