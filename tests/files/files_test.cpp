@@ -9,6 +9,7 @@
 #include "files/NumberFormat.h"
 #include "files/Save.h"
 
+#include "Files.h"
 #include "TestSheet.h"
 
 #include <windows.h>
@@ -17,7 +18,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -25,15 +25,9 @@
 using sheet::Format;
 using testsheet::TestSheet;
 namespace xl = sheet::xl;
+using testing_support::readFile;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 std::string fixture(const std::string& name) {
     std::string text = readFile(std::string(FIXTURE_DIR) + "/" + name);
