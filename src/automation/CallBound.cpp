@@ -40,6 +40,7 @@ struct CallBound::State final : IMessageFilter {
     const unsigned long boundMs;
     HWND wake = nullptr;  // a message-only window of the waiting thread
     IMessageFilter* previous = nullptr;
+    bool started = false;
 
     // Set and read on the program's thread only.
     PendingCall* pending = nullptr;
@@ -55,7 +56,21 @@ struct CallBound::State final : IMessageFilter {
 
     explicit State(unsigned long ms) : boundMs(ms) {}
 
+    // The wake window, the filter and the watchdog, made at the first call that waits: a
+    // program that never calls the application pays nothing for them, and its start neither.
+    // Before that call nothing of the application's can call in, so the filter, which handles
+    // incoming and rejected calls as without one, changes nothing by coming late.
+    void start() {
+        if (started) return;
+        started = true;
+        wake = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        CoRegisterMessageFilter(this, &previous);
+        watchdog = std::thread([this] { watch(); });
+    }
+
     void begin(PendingCall* call) {
+        start();
         pending = call;
         pendingSince = GetTickCount64();
         std::lock_guard<std::mutex> lock(mutex);
@@ -126,15 +141,12 @@ struct CallBound::State final : IMessageFilter {
 };
 
 CallBound::CallBound(unsigned long boundMs) : state_(std::make_unique<State>(boundMs)) {
-    state_->wake = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   GetModuleHandleA(nullptr), nullptr);
-    CoRegisterMessageFilter(state_.get(), &state_->previous);
-    state_->watchdog = std::thread([s = state_.get()] { s->watch(); });
     tState = state_.get();
 }
 
 CallBound::~CallBound() {
     tState = nullptr;
+    if (!state_->started) return;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->stop = true;

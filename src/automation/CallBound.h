@@ -14,6 +14,9 @@
 // since nothing else may arrive (Wine's modal loop does not wake for timers). At the bound the
 // filter raises the error from inside the wait: the error report never returns, and Wine keeps
 // waiting for the answer even after a filter has cancelled the call.
+//
+// The window, the filter and the watchdog thread are made at the first call that waits, on the
+// thread of the CallBound, so that installing the bound costs the program's start nothing.
 
 #include <memory>
 #include <string>

@@ -500,6 +500,10 @@ void DEFINEGRID(const GridSettings& s) {
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(parent.nextControlId())),
                                 GetModuleHandleA(nullptr), nullptr);
     if (!hwnd) windowFailure("Window Creation Failed!");
+    // The grid redraws nothing until it is complete: with redrawing on, every column, the font,
+    // the extended style and every row cost a relayout and a scroll-bar update, which makes
+    // most of the program's start. What it shows once redrawing is back on is the same.
+    SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
     SendMessageA(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, detail::gridListViewExStyle(s));
 
     auto grid = std::make_unique<Grid>(s.name, hwnd, fontOrNone(fontFor(s.font, parent)),
@@ -508,9 +512,6 @@ void DEFINEGRID(const GridSettings& s) {
     parent.add(std::move(grid));
     for (std::size_t i = 0; i < s.headers.size(); ++i)
         g.addColumn(static_cast<int>(i), s.headers[i], s.widths[i]);
-    // The grid redraws nothing while its rows go in: with redrawing on, every row costs a
-    // relayout and scroll-bar update, which makes most of the program's start.
-    SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
     for (const auto& row : *rows) {
         const base::List& cells = rowOf(row);
         if (cells.size() != s.headers.size())
